@@ -1,0 +1,26 @@
+# litpack_test(NAME SOURCES... LIBS ...): a GoogleTest binary registered as one test.
+function(litpack_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+# litpack_bench(NAME SOURCES... LIBS ...): a Google Benchmark binary (not run by the tests).
+function(litpack_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# Adds every direct subdirectory that has a CMakeLists.txt, in name order, so
+# that each part of the tree keeps its own build description.
+macro(litpack_add_subdirectories)
+  file(GLOB _litpack_children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _litpack_children)
+  foreach(_litpack_child ${_litpack_children})
+    if(IS_DIRECTORY ${_litpack_child} AND EXISTS ${_litpack_child}/CMakeLists.txt)
+      add_subdirectory(${_litpack_child})
+    endif()
+  endforeach()
+endmacro()

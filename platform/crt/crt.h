@@ -1,0 +1,74 @@
+// The viewer's console and file runtime: a direct-video text console with its
+// own current attribute, the keyboard, delays and the speaker, and text
+// channels on files and on standard output. Rows and columns count from 1.
+// A failed channel operation ends the program with a runtime error.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "pc/interrupts.h"
+
+namespace crt {
+
+// A length-counted string of up to 255 code page 437 characters.
+struct ShortString {
+  std::uint8_t length;
+  char text[255];
+
+  std::string_view view() const { return {text, length}; }
+  // Replaces the whole text; a longer text is cut to 255 characters.
+  void assign(std::string_view source);
+  bool empty() const { return length == 0; }
+};
+
+// Start of the runtime: 80x25 colour text, the current attribute taken from
+// the cell under the cursor with blink cleared, no key half read.
+void console_start();
+
+void console_clear();
+void console_goto(std::uint8_t column, std::uint8_t row);
+void console_color(std::uint8_t colour);
+void console_background(std::uint8_t colour);
+void console_write(std::string_view text);
+void console_write_line(std::string_view text);
+bool console_key_pressed();
+std::uint8_t console_read_key();
+void console_delay(std::uint16_t ms);
+void console_sound(std::uint16_t hz);
+void console_no_sound();
+std::uint8_t upper_case(std::uint8_t character);
+void call_interrupt(std::uint8_t number, pc::Registers& regs);
+[[noreturn]] void end_program(std::uint8_t exit_code);
+
+// The current attribute of the console, for tests and the runtime's own use.
+std::uint8_t console_attribute();
+
+// The name if it exists here, else the first existing directory of `dirs`
+// (joined by ";") + "\" + name, else empty.
+ShortString file_search(std::string_view name, std::string_view dirs);
+
+enum class ChannelMode : std::uint8_t { closed, reading, writing };
+
+// A text channel: a file opened for reading, or standard output.
+struct TextChannel {
+  ChannelMode mode;
+  std::uint16_t handle;
+  bool to_console;    // standard output is the console: bytes go to the console device
+  bool unbuffered;    // standard output is a device
+  std::uint16_t buffer_used;
+  std::uint16_t buffer_next;
+  bool at_end;
+  std::uint8_t buffer[128];
+};
+
+void text_open_read(TextChannel& channel, std::string_view name);
+void text_open_stdout(TextChannel& channel);
+// The next line without its CR LF (or LF), cut to 255 characters.
+void text_read_line(TextChannel& channel, ShortString& line);
+bool text_eof(TextChannel& channel);
+void text_write(TextChannel& channel, std::string_view text);
+void text_write_line(TextChannel& channel, std::string_view text);
+void text_close(TextChannel& channel);
+
+}  // namespace crt

@@ -1,0 +1,50 @@
+// DOS file services over the host's files. Names are DOS paths in code page
+// 437 with "\" between directories, terminated by a zero byte; on the host
+// they are UTF-8 names, and an existing file is found whatever the case of
+// its name, the exact case first, as on DOS. Results are DOS error codes, 0
+// for success.
+#pragma once
+
+#include <cstdint>
+
+namespace pc::dos {
+
+inline constexpr std::uint16_t error_none = 0;
+inline constexpr std::uint16_t error_file_not_found = 2;
+inline constexpr std::uint16_t error_path_not_found = 3;
+inline constexpr std::uint16_t error_too_many_open_files = 4;
+inline constexpr std::uint16_t error_access_denied = 5;
+inline constexpr std::uint16_t error_invalid_handle = 6;
+inline constexpr std::uint16_t error_file_exists = 80;
+
+inline constexpr std::uint16_t attribute_read_only = 0x01;
+inline constexpr std::uint16_t attribute_hidden = 0x02;
+inline constexpr std::uint16_t attribute_system = 0x04;
+inline constexpr std::uint16_t attribute_volume = 0x08;
+inline constexpr std::uint16_t attribute_directory = 0x10;
+inline constexpr std::uint16_t attribute_archive = 0x20;
+
+// 41h
+std::uint16_t delete_file(const char* name);
+// 43h/01h
+std::uint16_t set_attributes(const char* name, std::uint16_t attributes);
+// 5Bh: fails with 80 when a file of the name exists.
+std::uint16_t create_new(const char* name, std::uint16_t attributes, std::uint16_t& handle);
+// 3Dh, access mode 0 (read).
+std::uint16_t open_read(const char* name, std::uint16_t& handle);
+// 3Fh: `done` is the count read, 0 at the end of the file.
+std::uint16_t read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
+                   std::uint16_t& done);
+// 40h: `done` is the count actually written, short on a full disk or a size limit.
+std::uint16_t write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
+                    std::uint16_t& done);
+// 3Eh
+std::uint16_t close(std::uint16_t handle);
+// What a find-first for normal files answers: true when the name is an
+// existing file (directories and volume labels do not count).
+bool file_exists(const char* name);
+
+// Closes every handle: the file table as at power-on.
+void reset();
+
+}  // namespace pc::dos

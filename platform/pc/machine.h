@@ -1,0 +1,75 @@
+// The emulated PC: the state of its colour text adapter, VGA palette and BIOS
+// data that the programs reach through the text buffer and the interrupts.
+// Everything here is deterministic and touches no host device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+inline constexpr int screen_columns = 80;
+inline constexpr int screen_rows = 25;
+inline constexpr std::size_t row_bytes = 160;
+inline constexpr std::size_t text_buffer_size = 4000;  // B800:0000, page 0
+inline constexpr std::size_t dac_registers = 256;
+inline constexpr std::size_t keyboard_capacity = 4096;
+
+// One DAC register: red, green, blue, 6 bits each (0 to 63).
+struct DacRegister {
+  std::uint8_t red;
+  std::uint8_t green;
+  std::uint8_t blue;
+  friend bool operator==(const DacRegister&, const DacRegister&) = default;
+};
+
+// The BIOS keyboard buffer: 16-bit key values, scan code high, character low.
+// Far larger than the BIOS's 15 keys, so that pasted text is kept whole.
+struct KeyboardBuffer {
+  std::uint16_t keys[keyboard_capacity];
+  std::size_t head;   // index of the oldest key
+  std::size_t count;  // keys waiting
+};
+
+struct Machine {
+  // Character then attribute, row after row from the top left.
+  std::uint8_t text_buffer[text_buffer_size];
+  // BIOS cursor of page 0, counted from 0.
+  std::uint8_t cursor_row;
+  std::uint8_t cursor_column;
+  // Start scan line high, end scan line low; start-line bit 5 hides the cursor.
+  std::uint16_t cursor_shape;
+  // Attribute colour -> attribute controller palette register -> DAC register.
+  std::uint8_t attribute_palette[16];
+  DacRegister dac[dac_registers];
+  KeyboardBuffer keyboard;
+};
+
+// The one machine the programs run on.
+Machine& machine();
+
+// Power-on state: blank light grey screen, cursor home in the colour card's
+// underline shape 0607h, the VGA's mode-3 palette, an empty keyboard buffer,
+// the console driver and DOS file table at their start values.
+void power_on();
+
+// Cell access, rows and columns counted from 0.
+inline std::size_t cell_offset(int row, int column) {
+  return static_cast<std::size_t>(row) * row_bytes + static_cast<std::size_t>(column) * 2;
+}
+void put_cell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+
+// Moves rows 1 to 24 up one row and fills the bottom row with spaces in the
+// given attribute.
+void scroll_up(std::uint8_t attribute);
+
+// Fills the whole screen with spaces in the given attribute.
+void fill_screen(std::uint8_t attribute);
+
+// The colour that colour number 0 to 15 shows, through the attribute palette
+// and the DAC.
+DacRegister shown_colour(std::uint8_t colour);
+
+bool cursor_visible();
+
+}  // namespace pc
