@@ -43,7 +43,9 @@ constexpr char32_t glyphs[256] = {
 
 }  // namespace
 
-char32_t cp437_to_unicode(std::uint8_t code) { return glyphs[code]; }
+char32_t cp437_to_unicode(std::uint8_t code) {
+  return glyphs[code];
+}
 
 int unicode_to_cp437(char32_t character) {
   // Code 0 shows as a space; a typed space is code 32, so the search starts at 1.

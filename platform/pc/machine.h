@@ -34,7 +34,7 @@ struct KeyboardBuffer {
 struct Machine {
   // Character then attribute, row after row from the top left.
   std::uint8_t text_buffer[text_buffer_size];
-  // BIOS cursor of page 0, counted from 0.
+  // BIOS cursor of page 0, counted from 0; always on the screen.
   std::uint8_t cursor_row;
   std::uint8_t cursor_column;
   // Start scan line high, end scan line low; start-line bit 5 hides the cursor.

@@ -1,0 +1,80 @@
+#include "pc/machine.h"
+
+#include <cstring>
+
+#include "pc/console_device.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+
+namespace pc {
+namespace {
+
+Machine the_machine;
+
+constexpr std::uint8_t default_attribute_palette[16] = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+// The mode-3 DAC: register n is the EGA colour rgbRGB of its six low bits,
+// the lower-case (primary) bit worth two thirds and the upper-case one third.
+DacRegister mode3_dac(unsigned n) {
+  auto level = [n](unsigned primary_bit, unsigned secondary_bit) {
+    return static_cast<std::uint8_t>(((n >> primary_bit) & 1U) * 0x2A +
+                                     ((n >> secondary_bit) & 1U) * 0x15);
+  };
+  return {level(2, 5), level(1, 4), level(0, 3)};
+}
+
+}  // namespace
+
+Machine& machine() {
+  return the_machine;
+}
+
+void power_on() {
+  Machine& m = the_machine;
+  fill_screen(0x07);
+  m.cursor_row = 0;
+  m.cursor_column = 0;
+  m.cursor_shape = 0x0607;
+  std::memcpy(m.attribute_palette, default_attribute_palette, sizeof m.attribute_palette);
+  // Text mode loads only the 64 EGA-compatible registers; the rest start dark.
+  for (unsigned n = 0; n < dac_registers; ++n)
+    m.dac[n] = n < 64 ? mode3_dac(n) : DacRegister{};
+  clear_keys();
+  console_device_reset();
+  dos::reset();
+}
+
+void put_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+  std::uint8_t* cell = the_machine.text_buffer + cell_offset(row, column);
+  cell[0] = character;
+  cell[1] = attribute;
+}
+
+void scroll_up(std::uint8_t attribute) {
+  std::uint8_t* buffer = the_machine.text_buffer;
+  std::memmove(buffer, buffer + row_bytes, text_buffer_size - row_bytes);
+  for (int column = 0; column < screen_columns; ++column)
+    put_cell(screen_rows - 1, column, ' ', attribute);
+}
+
+void fill_screen(std::uint8_t attribute) {
+  for (int row = 0; row < screen_rows; ++row)
+    for (int column = 0; column < screen_columns; ++column)
+      put_cell(row, column, ' ', attribute);
+}
+
+DacRegister shown_colour(std::uint8_t colour) {
+  return the_machine.dac[the_machine.attribute_palette[colour & 0x0F] & 0x3F];
+}
+
+bool cursor_visible() {
+  const unsigned start_register = the_machine.cursor_shape >> 8;
+  const unsigned start_line = start_register & 0x1F;
+  const unsigned end_line = the_machine.cursor_shape & 0x1F;
+  // Start-line bit 5 switches the cursor off; a VGA also draws none when the
+  // start line lies below the end line.
+  return (start_register & 0x20) == 0 && start_line <= end_line;
+}
+
+}  // namespace pc
