@@ -1,0 +1,177 @@
+#include "appform/application_driver.h"
+
+#include "appform/application_file.h"
+#include "appform/form_editor.h"
+#include "appform/screen_primitives.h"
+#include "closing_panels.h"
+#include "host/host.h"
+#include "pc/interrupts.h"
+#include "selection_screen_image.h"
+
+namespace appform {
+namespace {
+
+constexpr std::uint8_t first_option_row = 16;
+constexpr std::uint8_t last_option_row = 18;
+constexpr std::uint8_t bar_column = 25;
+constexpr std::uint16_t bar_width = 32;
+constexpr std::uint16_t image_bytes = 4000;
+
+void paint_bar_row(std::uint8_t row, std::uint8_t attribute) {
+  set_position(row, bar_column);
+  paint_attributes(bar_width, attribute);
+}
+
+void move_bar_up() {
+  const std::uint8_t row = current_row();
+  paint_bar_row(row, option_attribute);
+  paint_bar_row(row == first_option_row ? last_option_row : static_cast<std::uint8_t>(row - 1),
+                bar_attribute);
+}
+
+void move_bar_down() {
+  const std::uint8_t row = current_row();
+  paint_bar_row(row, option_attribute);
+  paint_bar_row(row == last_option_row ? first_option_row : static_cast<std::uint8_t>(row + 1),
+                bar_attribute);
+}
+
+// A panel is its byte count, low byte first, and then its cells.
+void show_panel(const std::uint8_t* panel, std::uint8_t first_row) {
+  const auto count = static_cast<std::uint16_t>(panel[0] | (panel[1] << 8));
+  set_position(first_row, 1);
+  copy_cells(panel + 2, count);
+  read_key();
+}
+
+void dos(pc::Registers& regs) {
+  pc::call_interrupt(0x21, regs);
+}
+
+// The failed save's own file, closed and removed: no broken application is
+// left behind.
+void remove_partial_file() {
+  pc::Registers regs{};
+  regs.set_ah(0x3E);
+  regs.bx = run_state.file_handle;
+  dos(regs);
+  regs = pc::Registers{};
+  regs.set_ah(0x41);
+  regs.address = reinterpret_cast<std::uint8_t*>(const_cast<char*>(file_name()));
+  dos(regs);
+  run_state.file_open = 0;
+}
+
+[[noreturn]] void end_program() {
+  pc::Registers regs{};
+  regs.ax = 0x4C00;
+  dos(regs);
+  // Terminate does not come back; should it ever, end the same way.
+  host::terminate(0);
+}
+
+void reset_run_state() {
+  run_state = RunState{};
+  reset_screen_primitives();
+  reset_form_editor();
+  reset_application_file();
+}
+
+}  // namespace
+
+RunState run_state;
+
+bool choose_kind(Kind& kind) {
+  clear_screen();
+  copy_cells(appform_data::selection_screen_image, image_bytes);
+  paint_bar_row(first_option_row, bar_attribute);
+  for (;;) {
+    const std::uint16_t key = read_key();
+    const std::uint8_t character = character_code(key);
+    if (character == key_enter) {
+      const std::uint8_t row = current_row();
+      kind = row == 16 ? Kind::writer : row == 17 ? Kind::courier : Kind::dist_site;
+      return true;
+    }
+    if (character == key_escape || key == key_alt_q)
+      return false;
+    if (key == key_up) {
+      move_bar_up();
+    } else if (key == key_down) {
+      move_bar_down();
+    } else if (character == '8') {
+      move_bar_up();
+    } else if (character == '2') {
+      move_bar_down();
+    }
+  }
+}
+
+void set_up_form(Kind kind) {
+  const KindForm& form = kind_form(kind);
+  cancelled_flag = 0;
+  clear_screen();
+  set_position(1, 1);
+  write_text(form.title_line, line_length, frame_attribute);
+  set_position(2, 1);
+  write_text(rule_line, line_length, frame_attribute);
+  draw_generic_labels();
+  for (int i = 0; i < form.question_count; ++i) {
+    const Label& question = form.questions[i];
+    set_position(question.row, question.column);
+    write_text(bytes_of(question.text), static_cast<std::uint16_t>(question.text.size()),
+               label_attribute);
+  }
+  paint_column(form.colon_column.first_row, form.colon_column.column, form.colon_column.rows);
+  set_position(20, 1);
+  write_text(form.why_header, line_length, frame_attribute);
+  draw_prompt_line();
+  field_count = form.field_count;
+  masked_slot = form.masked_slot;
+  for (int number = first_kind_slot; number <= form.field_count; ++number) {
+    const Place& place = form.places[number - first_kind_slot];
+    FieldSlot& slot = field_slot(number);
+    slot.row = place.row;
+    slot.column = place.column;
+    slot.maximum_length = place.maximum_length;
+  }
+}
+
+void end_run() {
+  // A failed save ends the run whatever came before it: its partial file
+  // goes, and the applicant learns that this application was not written.
+  if (run_state.write_error_flag == 1) {
+    if (run_state.file_open == 1)
+      remove_partial_file();
+    show_panel(appform_data::write_error_panel, 13);
+  } else if (run_state.saved_flag == 1) {
+    show_panel(appform_data::thank_you_panel, 13);
+    show_panel(appform_data::upload_panel, 12);
+  } else {
+    show_panel(appform_data::no_applications_panel, 13);
+  }
+  restore_console();
+  end_program();
+}
+
+void entry() {
+  reset_run_state();
+  save_console();
+  hide_cursor();
+  for (;;) {
+    Kind kind;
+    if (!choose_kind(kind))
+      end_run();
+    set_up_form(kind);
+    edit_form();
+    if (cancelled_flag == 1)
+      continue;  // shredded: nothing is written
+    if (!save_application(kind)) {
+      run_state.write_error_flag = 1;
+      end_run();
+    }
+    run_state.saved_flag = 1;
+  }
+}
+
+}  // namespace appform

@@ -1,0 +1,269 @@
+// The application file: each kind byte for byte as the fixtures hold it, its
+// name, the replacing of an older file, and saves that fail.
+#include "appform/application_file.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "appform/application_driver.h"
+#include "appform/form_editor.h"
+#include "appform_test_support.h"
+#include "pc/dos.h"
+
+namespace appform_test {
+namespace {
+
+using host::scripted::run;
+
+void program() {
+  draw_user_screen();
+  appform::entry();
+}
+
+// Fills and saves the form of `fixture` and leaves through both panels.
+void save_and_leave(KeyScript& script, const FilledForm& form) {
+  choose(script, form.kind);
+  fill(script, form);
+  script.key(f10);
+}
+
+void leave_after_save(KeyScript& script) {
+  script.keys({escape, enter, enter});
+}
+
+struct FixtureCase {
+  const char* fixture;
+  const char* file_name;  // as it lies on the host
+  std::size_t size;
+};
+
+class ApplicationFileBytes : public InTemporaryDirectory,
+                             public ::testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(ApplicationFileBytes, MatchesFixture) {
+  const FixtureCase& c = GetParam();
+  const FilledForm form = read_fields(c.fixture);
+  KeyScript script;
+  save_and_leave(script, form);
+  leave_after_save(script);
+  const auto outcome = run(program);
+  EXPECT_EQ(outcome.exit_code, 0);
+  ASSERT_EQ(files(), std::vector<std::string>{c.file_name});
+  const std::string written = read_file(c.file_name);
+  const std::string expected = read_file(fixture_path(std::string(c.fixture) + ".app"));
+  EXPECT_EQ(written.size(), c.size);
+  EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ApplicationFileBytes,
+                         ::testing::Values(
+                             // One character in each generic field, everything else empty.
+                             FixtureCase{"writer_one_char", "A-MORV.APP", 801},
+                             FixtureCase{"courier_one_char", "A-MORV.APP", 740},
+                             FixtureCase{"dist_site_one_char", "A-MORV.APP", 898},
+                             // Every field at its maximum length.
+                             FixtureCase{"writer_full", "Bc-MORV.APP", 1332},
+                             FixtureCase{"courier_full", "Bc-MORV.APP", 1261},
+                             FixtureCase{"dist_site_full", "Bc-MORV.APP", 1649},
+                             // Characters 128 to 255, an empty why line, a 25-character Voice
+                             // Phone, the typed new-user password behind its asterisks.
+                             FixtureCase{"dist_site_mixed",
+                                         "\xC3\x87"
+                                         "a-MORV.APP",
+                                         1218},
+                             FixtureCase{"writer_sample", "Ni-MORV.APP", 1074},
+                             FixtureCase{"courier_sample", "Re-MORV.APP", 943},
+                             FixtureCase{"dist_site_sample", "Sy-MORV.APP", 1132}),
+                         [](const auto& info) { return std::string(info.param.fixture); });
+
+TEST(BuildFileName, TakesTwoCharactersAndReplacesWhatDosRefuses) {
+  struct Case {
+    std::string handle;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"Zed", "Ze-MORV.APP"},
+      {"Q", "Q-MORV.APP"},
+      {"J R", "J^-MORV.APP"},
+      {"A:\\x", "A^-MORV.APP"},
+      {"\"*", "^^-MORV.APP"},
+      {"+,", "^^-MORV.APP"},
+      {"./", "^^-MORV.APP"},
+      {":;", "^^-MORV.APP"},
+      {"<=", "^^-MORV.APP"},
+      {">?", "^^-MORV.APP"},
+      {"[\\", "^^-MORV.APP"},
+      {"]|", "^^-MORV.APP"},
+      {"\x80\xFF", "\x80\xFF-MORV.APP"},
+      {"-_", "-_-MORV.APP"},
+      {"a^", "a^-MORV.APP"},
+  };
+  for (const Case& c : cases) {
+    appform::reset_form_editor();
+    appform::reset_application_file();
+    appform::FieldSlot& handle = appform::field_slot(1);
+    std::memcpy(handle.field_buffer, c.handle.data(), c.handle.size());
+    handle.committed_length = static_cast<std::uint8_t>(c.handle.size());
+    appform::build_file_name();
+    EXPECT_EQ(std::string(appform::file_name()), c.name) << "handle " << c.handle;
+  }
+}
+
+class ApplicationFileReplacing : public InTemporaryDirectory {};
+
+TEST_F(ApplicationFileReplacing, AnOlderFileOfTheNameWhateverItsCase) {
+  write_file("ze-morv.app", "an older application");
+  const FilledForm form = read_fields("writer_one_char");
+  FilledForm zed = form;
+  zed.values[0] = "Zed";
+  KeyScript script;
+  save_and_leave(script, zed);
+  leave_after_save(script);
+  run(program);
+  const auto names = files();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string written = read_file(names[0]);
+  EXPECT_EQ(written.size(), 801u);  // the Handle's line keeps its length
+  EXPECT_NE(written.find("Handle: Zed"), std::string::npos);
+}
+
+TEST_F(ApplicationFileReplacing, AReadOnlyFileIsReplacedByTheFirstSave) {
+  write_file("Ze-MORV.APP", "an older application");
+  ASSERT_EQ(chmod("Ze-MORV.APP", 0444), 0);
+  FilledForm zed = read_fields("writer_one_char");
+  zed.values[0] = "Zed";
+  KeyScript script;
+  save_and_leave(script, zed);
+  const std::size_t first_panel_key = script.next();
+  leave_after_save(script);
+  run(program);
+  // Thanked, not refused.
+  EXPECT_EQ(text_at(KeyScript::screen_before(first_panel_key + 1), 14, 12, 11), "Thank you f");
+  ASSERT_EQ(files(), std::vector<std::string>{"Ze-MORV.APP"});
+  EXPECT_NE(read_file("Ze-MORV.APP").find("Handle: Zed"), std::string::npos);
+}
+
+TEST_F(ApplicationFileReplacing, ASecondSaveOfTheSameRunWithTheSameStart) {
+  FilledForm first = read_fields("courier_one_char");
+  first.values[0] = "Zed";
+  FilledForm second = read_fields("dist_site_one_char");
+  second.values[0] = "Zebra";
+  KeyScript script;
+  save_and_leave(script, first);
+  save_and_leave(script, second);
+  leave_after_save(script);
+  EXPECT_EQ(run(program).exit_code, 0);
+  ASSERT_EQ(files(), std::vector<std::string>{"Ze-MORV.APP"});
+  const std::string written = read_file("Ze-MORV.APP");
+  EXPECT_NE(written.find("Dist Site Application"), std::string::npos);
+  EXPECT_NE(written.find("Handle: Zebra"), std::string::npos);
+}
+
+// The write-error panel as the applicant sees it over the form.
+void expect_write_error_panel_over_form(const host::scripted::Frame& screen) {
+  EXPECT_EQ(char_at(screen, 13, 9), 201);
+  EXPECT_EQ(char_at(screen, 22, 9), 200);
+  EXPECT_EQ(text_at(screen, 14, 15, 51), "I'm sorry to report that an error has occurred when");
+  // The form stays visible around the panel.
+  EXPECT_EQ(text_at(screen, 3, 10, 7), "Handle:");
+  EXPECT_EQ(text_at(screen, 23, 3, 1), "B");  // the third why line's first character
+  EXPECT_EQ(char_at(screen, 25, 1), 196);
+  EXPECT_EQ(text_at(screen, 12, 5, 4), "What");
+}
+
+class ApplicationFileFailing : public InTemporaryDirectory {};
+
+TEST_F(ApplicationFileFailing, CreateRefusedShowsTheWriteErrorPanelOverTheForm) {
+  ASSERT_EQ(mkdir("A-MORV.APP", 0755), 0);  // a directory where the file should go
+  FilledForm form = read_fields("writer_one_char");
+  form.values[18] = "Because";  // why line 3
+  KeyScript script;
+  save_and_leave(script, form);
+  const std::size_t panel_key = script.key(enter);
+  const auto outcome = run(program);
+  EXPECT_EQ(outcome.exit_code, 0);
+  expect_write_error_panel_over_form(KeyScript::screen_before(panel_key));
+  EXPECT_TRUE(shows_user_screen(host::scripted::last_frame()));
+  EXPECT_TRUE(std::filesystem::is_directory("A-MORV.APP"));
+  EXPECT_EQ(files(), std::vector<std::string>{"A-MORV.APP"});
+}
+
+// Runs `body` in a child whose files may grow to `limit` bytes, so that a
+// write beyond it comes back short as on a full disk. The child answers
+// through its exit status: 0 when every check held.
+int with_file_size_limit(rlim_t limit, int (*body)()) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit size{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0)
+      _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+int disk_fills_during_first_save() {
+  FilledForm form = read_fields("writer_one_char");
+  form.values[18] = "Because";
+  KeyScript script;
+  save_and_leave(script, form);
+  const std::size_t panel_key = script.key(enter);
+  const auto outcome = run(program);
+  const auto& panel = KeyScript::screen_before(panel_key);
+  if (outcome.exit_code != 0)
+    return 1;
+  if (char_at(panel, 13, 9) != 201 || text_at(panel, 14, 15, 11) != "I'm sorry t")
+    return 2;
+  if (text_at(panel, 3, 10, 7) != "Handle:")
+    return 3;
+  if (!shows_user_screen(host::scripted::last_frame()))
+    return 4;
+  if (std::filesystem::exists("A-MORV.APP"))
+    return 5;  // no partial file
+  return 0;
+}
+
+TEST_F(ApplicationFileFailing, DiskFullMidwayLeavesNoPartialFile) {
+  EXPECT_EQ(with_file_size_limit(400, disk_fills_during_first_save), 0);
+  EXPECT_TRUE(files().empty());
+}
+
+int disk_fills_during_second_save() {
+  FilledForm first = read_fields("writer_one_char");
+  first.values[0] = "Ab";
+  const FilledForm second = read_fields("dist_site_full");
+  KeyScript script;
+  save_and_leave(script, first);
+  save_and_leave(script, second);
+  const std::size_t panel_key = script.key(enter);
+  const auto outcome = run(program);
+  const auto& panel = KeyScript::screen_before(panel_key);
+  if (outcome.exit_code != 0)
+    return 1;
+  // Not thanked for an application that was not written.
+  if (text_at(panel, 14, 15, 11) != "I'm sorry t")
+    return 2;
+  if (std::filesystem::exists("Bc-MORV.APP"))
+    return 3;
+  const std::string kept = read_file("Ab-MORV.APP");
+  // The earlier application as saved: the one-character fixture with Handle "Ab".
+  std::string expected = read_file(fixture_path("writer_one_char.app"));
+  expected.replace(expected.find("Handle: A") + 9, 1, "b");
+  if (kept != expected)
+    return 4;
+  return 0;
+}
+
+TEST_F(ApplicationFileFailing, DiskFullAfterAnEarlierSaveStillReportsTheFailure) {
+  EXPECT_EQ(with_file_size_limit(1000, disk_fills_during_second_save), 0);
+  EXPECT_EQ(files(), std::vector<std::string>{"Ab-MORV.APP"});
+}
+
+}  // namespace
+}  // namespace appform_test
