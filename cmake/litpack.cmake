@@ -24,3 +24,24 @@ macro(litpack_add_subdirectories)
     endif()
   endforeach()
 endmacro()
+
+# litpack_e2e_test(NAME SCRIPT script DEPENDS targets...): a bash script run in a
+# real terminal (tmux, through tests/e2e/lib.sh), only in the plain tree. The
+# script sees E2E_LIB, LITPACK_BIN_DIR, LITPACK_SOURCE_DIR and, for each target
+# in DEPENDS, E2E_BIN_<target> = the path of its binary.
+function(litpack_e2e_test name)
+  cmake_parse_arguments(ARG "" "SCRIPT" "DEPENDS" ${ARGN})
+  if(LITPACK_SANITIZE)
+    return()
+  endif()
+  set(env
+      "E2E_LIB=${PROJECT_SOURCE_DIR}/tests/e2e/lib.sh"
+      "LITPACK_BIN_DIR=${CMAKE_BINARY_DIR}"
+      "LITPACK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  foreach(target ${ARG_DEPENDS})
+    list(APPEND env "E2E_BIN_${target}=$<TARGET_FILE:${target}>")
+  endforeach()
+  get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME ${name} COMMAND bash ${script})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 180 LABELS e2e)
+endfunction()
