@@ -1,0 +1,460 @@
+#include "pc/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "pc/cp437.h"
+
+namespace pc::dos {
+namespace {
+
+// The DOS file table: handles 0 to 4 are the standard devices, which this
+// layer does not own, so files get 5 and up, as under DOS.
+constexpr std::uint16_t handle_count = 20;
+constexpr std::uint16_t first_file_handle = 5;
+
+struct OpenFile {
+  int fd = -1;
+  bool writable = false;
+};
+
+OpenFile open_files[handle_count];
+
+// Longest DOS name taken; longer ones are not names DOS could have been given.
+constexpr std::size_t dos_name_capacity = 255;
+// A host path: every DOS byte becomes at most three UTF-8 bytes, and a
+// component found by scanning may be up to NAME_MAX bytes.
+constexpr std::size_t path_capacity = 4096;
+constexpr std::size_t component_capacity = NAME_MAX + 1;
+
+constexpr std::uint16_t write_bits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+std::uint16_t error_from_errno(int error, std::uint16_t not_found) {
+  switch (error) {
+    case ENOENT:
+      return not_found;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return error_path_not_found;
+    case EMFILE:
+    case ENFILE:
+      return error_too_many_open_files;
+    case EEXIST:
+      return error_file_exists;
+    case EBADF:
+      return error_invalid_handle;
+    default:
+      // EACCES, EPERM, EROFS, EISDIR, ENOSPC for a new entry and the like:
+      // DOS has one answer for "the system will not do that".
+      return error_access_denied;
+  }
+}
+
+bool is_separator(char byte) {
+  return byte == '\\' || byte == '/';
+}
+
+char fold(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// DOS compares names without regard to case; only ASCII letters fold, so
+// that the UTF-8 bytes of characters 128 to 255 compare exactly.
+bool same_name(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (fold(*a) != fold(*b))
+      return false;
+  }
+  return *a == *b;
+}
+
+std::size_t put_utf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
+bool is_directory(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A DOS name turned into the host path of what it names.
+struct HostName {
+  char path[path_capacity];
+  // Whether the last component exists on the host (under some case).
+  bool found;
+};
+
+class PathBuilder {
+ public:
+  explicit PathBuilder(char* path) : path_(path) { path_[0] = '\0'; }
+
+  void set_root() {
+    path_[0] = '/';
+    path_[1] = '\0';
+    length_ = 1;
+  }
+
+  // Appends `component`; false when the path would be too long.
+  bool push(const char* component) {
+    const std::size_t size = std::strlen(component);
+    const bool slash = length_ > 0 && path_[length_ - 1] != '/';
+    if (length_ + (slash ? 1 : 0) + size + 1 > path_capacity)
+      return false;
+    saved_ = length_;
+    if (slash)
+      path_[length_++] = '/';
+    std::memcpy(path_ + length_, component, size + 1);
+    length_ += size;
+    return true;
+  }
+
+  // Takes back the last push.
+  void pop() {
+    length_ = saved_;
+    path_[length_] = '\0';
+  }
+
+  // The directory the next component is looked up in.
+  const char* directory() const { return length_ == 0 ? "." : path_; }
+
+  const char* path() const { return path_; }
+
+ private:
+  char* path_;
+  std::size_t length_ = 0;
+  std::size_t saved_ = 0;
+};
+
+// Scans `directory` for an entry whose name equals `component` but for case.
+// When several do, the smallest name wins, so the choice does not depend on
+// the order of the directory.
+bool find_other_case(PathBuilder& builder, const char* component, bool want_directory,
+                     char (&match)[component_capacity]) {
+  DIR* dir = ::opendir(builder.directory());
+  if (dir == nullptr)
+    return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* candidate = entry->d_name;
+    if (!same_name(candidate, component) || std::strcmp(candidate, component) == 0)
+      continue;
+    if (found && std::strcmp(candidate, match) >= 0)
+      continue;
+    if (want_directory) {
+      if (!builder.push(candidate))
+        continue;
+      const bool usable = is_directory(builder.path());
+      builder.pop();
+      if (!usable)
+        continue;
+    }
+    std::strncpy(match, candidate, component_capacity - 1);
+    match[component_capacity - 1] = '\0';
+    found = true;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Reads the next component of a DOS name from `name`, as UTF-8 into `out`.
+// Control codes and the drive colon are refused: the programs never name a
+// drive, and taking "C:" literally would make an odd file instead.
+bool next_component(const char*& name, char (&out)[component_capacity]) {
+  std::size_t length = 0;
+  for (; *name != '\0' && !is_separator(*name); ++name) {
+    const auto byte = static_cast<std::uint8_t>(*name);
+    if (byte < 0x20 || byte == ':')
+      return false;
+    char encoded[4];
+    const std::size_t size = put_utf8(cp437_to_unicode(byte), encoded);
+    if (length + size >= component_capacity)
+      return false;
+    std::memcpy(out + length, encoded, size);
+    length += size;
+  }
+  out[length] = '\0';
+  return length > 0;
+}
+
+// Turns a DOS name into a host path, finding each existing component
+// whatever its case, the exact case first. The answer is 3 when the name is
+// not a valid one or its directory part does not exist; the last component
+// need not exist.
+std::uint16_t resolve(const char* name, HostName& out) {
+  out.found = false;
+  if (name == nullptr)
+    return error_path_not_found;
+  const std::size_t length = ::strnlen(name, dos_name_capacity + 1);
+  if (length == 0 || length > dos_name_capacity)
+    return error_path_not_found;
+
+  PathBuilder builder(out.path);
+  if (is_separator(*name)) {
+    builder.set_root();
+    ++name;
+    if (*name == '\0') {
+      out.found = true;
+      return error_none;
+    }
+  }
+
+  char component[component_capacity];
+  char match[component_capacity];
+  for (;;) {
+    if (!next_component(name, component))
+      return error_path_not_found;
+    const bool last = *name == '\0';
+    if (!last)
+      ++name;
+    if (!builder.push(component))
+      return error_path_not_found;
+
+    // The last component may be anything, even a link that leads nowhere;
+    // the ones before it must be directories.
+    struct stat st;
+    const int status = last ? ::lstat(builder.path(), &st) : ::stat(builder.path(), &st);
+    if (status != 0 && errno != ENOENT && errno != ENOTDIR)
+      return error_from_errno(errno, error_path_not_found);
+    bool usable = status == 0 && (last || S_ISDIR(st.st_mode));
+    const bool special = std::strcmp(component, ".") == 0 || std::strcmp(component, "..") == 0;
+    if (!usable && !special) {
+      builder.pop();
+      if (find_other_case(builder, component, !last, match)) {
+        if (!builder.push(match))
+          return error_path_not_found;
+        usable = true;
+      } else {
+        builder.push(component);
+      }
+    }
+    if (last) {
+      out.found = usable;
+      return error_none;
+    }
+    if (!usable)
+      return error_path_not_found;
+  }
+}
+
+// Resolves a name that must exist: 2 when only its last component is missing.
+std::uint16_t resolve_existing(const char* name, HostName& out) {
+  const std::uint16_t error = resolve(name, out);
+  if (error != error_none)
+    return error;
+  return out.found ? error_none : error_file_not_found;
+}
+
+// The status of what a path names, or of the link itself when it leads nowhere.
+bool host_status(const char* path, struct stat& st) {
+  return ::stat(path, &st) == 0 || ::lstat(path, &st) == 0;
+}
+
+OpenFile* file_of(std::uint16_t handle) {
+  if (handle < first_file_handle || handle >= handle_count || open_files[handle].fd < 0)
+    return nullptr;
+  return &open_files[handle];
+}
+
+bool free_handle(std::uint16_t& handle) {
+  for (std::uint16_t h = first_file_handle; h < handle_count; ++h) {
+    if (open_files[h].fd < 0) {
+      handle = h;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint16_t delete_file(const char* name) {
+  HostName host_name;
+  const std::uint16_t error = resolve_existing(name, host_name);
+  if (error != error_none)
+    return error;
+  struct stat st;
+  if (!host_status(host_name.path, st))
+    return error_from_errno(errno, error_file_not_found);
+  // The owner's write bit stands for the read-only attribute; checked here
+  // because unlink itself would not refuse the superuser.
+  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+    return error_access_denied;
+  if (::unlink(host_name.path) != 0)
+    return error_from_errno(errno, error_file_not_found);
+  return error_none;
+}
+
+std::uint16_t set_attributes(const char* name, std::uint16_t attributes) {
+  HostName host_name;
+  const std::uint16_t error = resolve_existing(name, host_name);
+  if (error != error_none)
+    return error;
+  // Volume label and directory are not attributes a program may set.
+  if ((attributes & (attribute_volume | attribute_directory)) != 0)
+    return error_access_denied;
+  struct stat st;
+  if (::stat(host_name.path, &st) != 0)
+    return error_from_errno(errno, error_file_not_found);
+  // A read-only directory still takes new files under DOS; taking the host's
+  // write bits away would not, so directories keep their mode.
+  if (S_ISDIR(st.st_mode))
+    return error_none;
+  const mode_t mode = (attributes & attribute_read_only) != 0
+                          ? st.st_mode & ~static_cast<mode_t>(write_bits)
+                          : st.st_mode | S_IWUSR;
+  if (::chmod(host_name.path, mode & 07777) != 0)
+    return error_from_errno(errno, error_file_not_found);
+  return error_none;
+}
+
+std::uint16_t create_new(const char* name, std::uint16_t attributes, std::uint16_t& handle) {
+  HostName host_name;
+  const std::uint16_t error = resolve(name, host_name);
+  if (error != error_none)
+    return error;
+  if ((attributes & (attribute_volume | attribute_directory)) != 0)
+    return error_access_denied;
+  if (host_name.found)
+    return is_directory(host_name.path) ? error_access_denied : error_file_exists;
+  std::uint16_t slot = 0;
+  if (!free_handle(slot))
+    return error_too_many_open_files;
+  const mode_t mode = (attributes & attribute_read_only) != 0 ? 0444 : 0666;
+  int fd;
+  do {
+    fd = ::open(host_name.path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return error_from_errno(errno, error_path_not_found);
+  open_files[slot] = {fd, true};
+  handle = slot;
+  return error_none;
+}
+
+std::uint16_t open_read(const char* name, std::uint16_t& handle) {
+  HostName host_name;
+  const std::uint16_t error = resolve_existing(name, host_name);
+  if (error != error_none)
+    return error;
+  std::uint16_t slot = 0;
+  if (!free_handle(slot))
+    return error_too_many_open_files;
+  // Non-blocking, so that a FIFO cannot hold the program at the open.
+  int fd;
+  do {
+    fd = ::open(host_name.path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return error_from_errno(errno, error_file_not_found);
+  // Only plain files: a directory, device or FIFO is no file DOS would open.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return error_access_denied;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  open_files[slot] = {fd, false};
+  handle = slot;
+  return error_none;
+}
+
+std::uint16_t read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
+                   std::uint16_t& done) {
+  done = 0;
+  const OpenFile* file = file_of(handle);
+  if (file == nullptr)
+    return error_invalid_handle;
+  if (file->writable)
+    return error_access_denied;
+  if (count == 0)
+    return error_none;
+  if (buffer == nullptr)
+    return error_invalid_handle;
+  ssize_t got;
+  do {
+    got = ::read(file->fd, buffer, count);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0)
+    return error_from_errno(errno, error_access_denied);
+  done = static_cast<std::uint16_t>(got);
+  return error_none;
+}
+
+std::uint16_t write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
+                    std::uint16_t& done) {
+  done = 0;
+  const OpenFile* file = file_of(handle);
+  if (file == nullptr)
+    return error_invalid_handle;
+  if (!file->writable)
+    return error_access_denied;
+  if (count == 0)
+    return error_none;
+  if (buffer == nullptr)
+    return error_invalid_handle;
+  std::size_t written = 0;
+  while (written < count) {
+    const ssize_t put = ::write(file->fd, buffer + written, count - written);
+    if (put > 0) {
+      written += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR)
+      continue;
+    // A full disk or a size limit is no error to DOS: the short count says it.
+    if (put == 0 || errno == ENOSPC || errno == EFBIG || written > 0)
+      break;
+    return error_from_errno(errno, error_access_denied);
+  }
+  done = static_cast<std::uint16_t>(written);
+  return error_none;
+}
+
+std::uint16_t close(std::uint16_t handle) {
+  OpenFile* file = file_of(handle);
+  if (file == nullptr)
+    return error_invalid_handle;
+  const int fd = file->fd;
+  *file = {};
+  // The descriptor is gone whatever close says; EINTR must not be retried.
+  if (::close(fd) != 0 && errno != EINTR)
+    return error_access_denied;
+  return error_none;
+}
+
+bool file_exists(const char* name) {
+  HostName host_name;
+  if (resolve_existing(name, host_name) != error_none)
+    return false;
+  struct stat st;
+  return ::stat(host_name.path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void reset() {
+  for (OpenFile& file : open_files) {
+    if (file.fd >= 0)
+      ::close(file.fd);
+    file = {};
+  }
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,395 @@
+#include "pc/dos.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pc::dos;
+
+// Each test runs in a fresh temporary directory that is its current directory.
+class DosFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "pc_dos_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+    reset();
+  }
+
+  void TearDown() override {
+    reset();
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  static void put_file(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+  }
+
+  static std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  static mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  }
+
+  // Creates `name` through the DOS layer with `content`, closing it again.
+  static void make_file(const char* name, const std::string& content,
+                        std::uint16_t attributes = attribute_archive) {
+    std::uint16_t handle = 0;
+    ASSERT_EQ(create_new(name, attributes, handle), error_none) << name;
+    std::uint16_t done = 0;
+    ASSERT_EQ(write(handle, reinterpret_cast<const std::uint8_t*>(content.data()),
+                    static_cast<std::uint16_t>(content.size()), done),
+              error_none);
+    ASSERT_EQ(done, content.size());
+    ASSERT_EQ(close(handle), error_none);
+  }
+
+  // The whole content of `name` read through the DOS layer in small pieces.
+  static std::string read_all(const char* name) {
+    std::uint16_t handle = 0;
+    const std::uint16_t error = open_read(name, handle);
+    if (error != error_none)
+      return "error " + std::to_string(error);
+    std::string content;
+    std::uint8_t buffer[7];
+    for (;;) {
+      std::uint16_t done = 0;
+      EXPECT_EQ(read(handle, buffer, sizeof buffer, done), error_none);
+      if (done == 0)
+        break;
+      content.append(reinterpret_cast<const char*>(buffer), done);
+    }
+    EXPECT_EQ(close(handle), error_none);
+    return content;
+  }
+
+  fs::path previous_;
+  fs::path dir_;
+};
+
+TEST_F(DosFiles, ReadOnlyFileRefusesDeleteUntilItsAttributesAreReset) {
+  make_file("OLD.APP", "old contents", attribute_read_only | attribute_archive);
+  EXPECT_EQ(mode_of("OLD.APP") & 0222, 0u);
+
+  EXPECT_EQ(delete_file("OLD.APP"), error_access_denied);
+  EXPECT_EQ(file_text("OLD.APP"), "old contents");
+  std::uint16_t handle = 0;
+  EXPECT_EQ(create_new("OLD.APP", attribute_archive, handle), error_file_exists);
+
+  EXPECT_EQ(set_attributes("old.app", attribute_archive), error_none);
+  EXPECT_NE(mode_of("OLD.APP") & S_IWUSR, 0u);
+  EXPECT_EQ(delete_file("old.app"), error_none);
+  EXPECT_FALSE(fs::exists("OLD.APP"));
+  EXPECT_EQ(delete_file("OLD.APP"), error_file_not_found);
+}
+
+TEST_F(DosFiles, SettingReadOnlyTakesEveryWriteBitAway) {
+  put_file("plain.txt", "x");
+  ::chmod("plain.txt", 0666);
+  EXPECT_EQ(set_attributes("PLAIN.TXT", attribute_read_only), error_none);
+  EXPECT_EQ(mode_of("plain.txt"), 0444u);
+  EXPECT_EQ(delete_file("PLAIN.TXT"), error_access_denied);
+  EXPECT_EQ(set_attributes("PLAIN.TXT", 0), error_none);
+  EXPECT_EQ(mode_of("plain.txt"), 0644u);
+}
+
+TEST_F(DosFiles, RefusalsOfDeleteAndSetAttributes) {
+  fs::create_directory("folder");
+  put_file("file.txt", "x");
+  struct Case {
+    const char* name;
+    std::uint16_t delete_error;
+    std::uint16_t attributes_error;
+  };
+  const Case cases[] = {
+      {"MISSING.TXT", error_file_not_found, error_file_not_found},
+      {"NODIR\\FILE.TXT", error_path_not_found, error_path_not_found},
+      {"FILE.TXT\\INNER", error_path_not_found, error_path_not_found},
+      {"FOLDER", error_access_denied, error_none},
+      {"C:FILE.TXT", error_path_not_found, error_path_not_found},
+      {"FILE\x01.TXT", error_path_not_found, error_path_not_found},
+      {"", error_path_not_found, error_path_not_found},
+      {"FOLDER\\\\FILE.TXT", error_path_not_found, error_path_not_found},
+      {"FOLDER\\", error_path_not_found, error_path_not_found},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(delete_file(c.name), c.delete_error) << c.name;
+    EXPECT_EQ(set_attributes(c.name, attribute_archive), c.attributes_error) << c.name;
+  }
+  EXPECT_TRUE(fs::is_directory("folder"));
+  EXPECT_EQ(file_text("file.txt"), "x");
+  // A directory keeps its mode: a read-only DOS directory still takes files.
+  const mode_t folder_mode = mode_of("folder");
+  EXPECT_EQ(set_attributes("FOLDER", attribute_read_only), error_none);
+  EXPECT_EQ(mode_of("folder"), folder_mode);
+  EXPECT_EQ(set_attributes("FILE.TXT", attribute_directory), error_access_denied);
+  EXPECT_EQ(set_attributes("FILE.TXT", attribute_volume), error_access_denied);
+}
+
+TEST_F(DosFiles, CreateNewRefusesANameThatExistsInAnyCase) {
+  put_file("report.app", "kept");
+  for (const char* name : {"report.app", "REPORT.APP", "Report.App"}) {
+    std::uint16_t handle = 0;
+    EXPECT_EQ(create_new(name, attribute_archive, handle), error_file_exists) << name;
+  }
+  EXPECT_EQ(file_text("report.app"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+TEST_F(DosFiles, CreateNewRefusals) {
+  fs::create_directory("folder");
+  struct Case {
+    const char* name;
+    std::uint16_t attributes;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {"NODIR\\NEW.TXT", attribute_archive, error_path_not_found},
+      {"FOLDER", attribute_archive, error_access_denied},
+      {"NEW\x1b.TXT", attribute_archive, error_path_not_found},
+      {"A:NEW.TXT", attribute_archive, error_path_not_found},
+      {"LABEL", attribute_volume, error_access_denied},
+      {"SUBDIR", attribute_directory, error_access_denied},
+  };
+  for (const Case& c : cases) {
+    std::uint16_t handle = 0;
+    EXPECT_EQ(create_new(c.name, c.attributes, handle), c.error) << c.name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+TEST_F(DosFiles, NewFilesGetTheirNameAsGivenAndTheUsualMode) {
+  const mode_t mask = ::umask(022);
+  make_file("MiXeD.App", "");
+  ::umask(mask);
+  EXPECT_TRUE(fs::exists("MiXeD.App"));
+  EXPECT_EQ(mode_of("MiXeD.App"), 0644u);
+}
+
+TEST_F(DosFiles, ExistingNamesAreFoundWhateverTheirCase) {
+  put_file("Piece.LIT", "piece");
+  fs::create_directory("Sub");
+  put_file("Sub/Inner.txt", "inner");
+
+  EXPECT_EQ(read_all("PIECE.LIT"), "piece");
+  EXPECT_EQ(read_all("piece.lit"), "piece");
+  EXPECT_EQ(read_all("sub\\INNER.TXT"), "inner");
+  EXPECT_EQ(read_all("SUB/inner.txt"), "inner");
+  EXPECT_EQ(read_all(".\\SUB\\..\\piece.lit"), "piece");
+  EXPECT_TRUE(file_exists("PIECE.LIT"));
+  EXPECT_TRUE(file_exists("sub\\inner.TXT"));
+  EXPECT_FALSE(file_exists("SUB"));
+  EXPECT_FALSE(file_exists("PIECES.LIT"));
+
+  // A new file in a directory found by another case goes into that directory.
+  make_file("SUB\\NEW.TXT", "new");
+  EXPECT_EQ(file_text("Sub/NEW.TXT"), "new");
+  EXPECT_EQ(delete_file("sub\\new.txt"), error_none);
+  EXPECT_FALSE(fs::exists("Sub/NEW.TXT"));
+}
+
+TEST_F(DosFiles, TheExactCaseWinsWhenNamesDifferOnlyInCase) {
+  put_file("ab.txt", "lower");
+  put_file("AB.TXT", "upper");
+  EXPECT_EQ(read_all("ab.txt"), "lower");
+  EXPECT_EQ(read_all("AB.TXT"), "upper");
+  // Neither matches exactly: the same one is taken every time.
+  const std::string first = read_all("Ab.Txt");
+  EXPECT_TRUE(first == "lower" || first == "upper") << first;
+  EXPECT_EQ(read_all("aB.tXT"), first);
+}
+
+TEST_F(DosFiles, AFileDoesNotStandInForADirectoryOfTheSameNameInAnotherCase) {
+  put_file("data", "a file");
+  fs::create_directory("DATA");
+  put_file("DATA/x.txt", "inside");
+  EXPECT_EQ(read_all("data\\X.TXT"), "inside");
+}
+
+TEST_F(DosFiles, CodePage437NamesAreUtf8OnTheHost) {
+  make_file(
+      "\x81"
+      "BER.TXT",
+      "umlaut");
+  EXPECT_EQ(file_text("\xC3\xBC"
+                      "BER.TXT"),
+            "umlaut");  // "ü" in UTF-8
+  // ASCII letters fold; characters 128 to 255 compare exactly (0x9A is "Ü").
+  EXPECT_EQ(read_all("\x81"
+                     "ber.txt"),
+            "umlaut");
+  EXPECT_EQ(read_all("\x9A"
+                     "BER.TXT"),
+            "error 2");
+  make_file("\xE1.TXT", "");  // beta
+  EXPECT_TRUE(fs::exists("\xC3\x9F.TXT"));
+}
+
+TEST_F(DosFiles, WrittenBytesReadBackAndHandlesKeepTheirDirection) {
+  std::uint16_t out = 0;
+  ASSERT_EQ(create_new("DATA.BIN", attribute_archive, out), error_none);
+  EXPECT_GE(out, 5);
+  std::vector<std::uint8_t> bytes(3000);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7);
+  std::uint16_t done = 99;
+  EXPECT_EQ(write(out, bytes.data(), 1000, done), error_none);
+  EXPECT_EQ(done, 1000);
+  EXPECT_EQ(write(out, bytes.data() + 1000, 0, done), error_none);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(write(out, bytes.data() + 1000, 2000, done), error_none);
+  EXPECT_EQ(done, 2000);
+  std::uint8_t scratch[4];
+  EXPECT_EQ(read(out, scratch, sizeof scratch, done), error_access_denied);
+  ASSERT_EQ(close(out), error_none);
+
+  std::uint16_t in = 0;
+  ASSERT_EQ(open_read("data.bin", in), error_none);
+  EXPECT_EQ(write(in, bytes.data(), 1, done), error_access_denied);
+  std::vector<std::uint8_t> back(4000);
+  EXPECT_EQ(read(in, back.data(), 4000, done), error_none);
+  EXPECT_EQ(done, 3000);
+  back.resize(done);
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(read(in, scratch, sizeof scratch, done), error_none);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(close(in), error_none);
+}
+
+TEST_F(DosFiles, OpenReadRefusesWhatIsNoPlainFileWithoutWaiting) {
+  fs::create_directory("folder");
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  std::uint16_t handle = 0;
+  EXPECT_EQ(open_read("FOLDER", handle), error_access_denied);
+  EXPECT_EQ(open_read("PIPE", handle), error_access_denied);
+  EXPECT_EQ(open_read("NONE", handle), error_file_not_found);
+  EXPECT_EQ(open_read("NONE\\NONE", handle), error_path_not_found);
+  EXPECT_FALSE(file_exists("PIPE"));
+}
+
+// A size limit stands for a full disk: the write answers the bytes that fit
+// and no error, as DOS does. Run in a child so the limit stays there.
+TEST_F(DosFiles, AWriteBeyondTheSizeLimitAnswersAShortCountAndNoError) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      ::_exit(10);
+    std::uint16_t handle = 0;
+    if (create_new("BIG.APP", attribute_archive, handle) != error_none)
+      ::_exit(11);
+    std::uint8_t bytes[300] = {};
+    std::uint16_t done = 0;
+    if (write(handle, bytes, sizeof bytes, done) != error_none)
+      ::_exit(12);
+    if (done != 100)
+      ::_exit(13);
+    if (write(handle, bytes, sizeof bytes, done) != error_none || done != 0)
+      ::_exit(14);
+    if (close(handle) != error_none)
+      ::_exit(15);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fs::file_size("BIG.APP"), 100u);
+}
+
+TEST_F(DosFiles, TheFileTableHoldsFifteenFilesAndResetEmptiesIt) {
+  std::vector<std::uint16_t> handles;
+  for (int i = 0; i < 15; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    std::uint16_t handle = 0;
+    ASSERT_EQ(create_new(name.c_str(), attribute_archive, handle), error_none) << name;
+    handles.push_back(handle);
+  }
+  EXPECT_EQ(handles.front(), 5);
+  EXPECT_EQ(handles.back(), 19);
+  std::uint16_t handle = 0;
+  EXPECT_EQ(create_new("ONE.MORE", attribute_archive, handle), error_too_many_open_files);
+  EXPECT_FALSE(fs::exists("ONE.MORE"));
+  EXPECT_EQ(open_read("F0", handle), error_too_many_open_files);
+
+  ASSERT_EQ(close(handles[3]), error_none);
+  EXPECT_EQ(open_read("F0", handle), error_none);
+  EXPECT_EQ(handle, handles[3]);
+
+  reset();
+  EXPECT_EQ(close(handles[0]), error_invalid_handle);
+  for (int i = 0; i < 15; ++i)
+    ASSERT_EQ(open_read("F1", handle), error_none) << i;
+}
+
+TEST_F(DosFiles, BadHandlesAreRefused) {
+  std::uint16_t handle = 0;
+  ASSERT_EQ(create_new("ONE", attribute_archive, handle), error_none);
+  ASSERT_EQ(close(handle), error_none);
+  std::uint8_t byte = 0;
+  std::uint16_t done = 0;
+  for (std::uint16_t bad : {handle, std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{4},
+                            std::uint16_t{20}, std::uint16_t{0xFFFF}}) {
+    EXPECT_EQ(close(bad), error_invalid_handle) << bad;
+    EXPECT_EQ(read(bad, &byte, 1, done), error_invalid_handle) << bad;
+    EXPECT_EQ(write(bad, &byte, 1, done), error_invalid_handle) << bad;
+    EXPECT_EQ(done, 0);
+  }
+}
+
+TEST_F(DosFiles, ALeadingBackslashIsTheRootOfTheHost) {
+  const std::string here = fs::current_path().string();
+  if (here.find('\\') != std::string::npos ||
+      here.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/_-.") !=
+          std::string::npos)
+    GTEST_SKIP() << "temporary directory has no plain DOS form: " << here;
+  std::string dos_here = here;
+  for (char& c : dos_here) {
+    if (c == '/')
+      c = '\\';
+  }
+  put_file("file.txt", "rooted");
+
+  EXPECT_FALSE(file_exists("\\"));
+  EXPECT_FALSE(file_exists(dos_here.c_str()));
+  const std::string dos_file = dos_here + "\\FILE.TXT";
+  EXPECT_TRUE(file_exists(dos_file.c_str()));
+  EXPECT_EQ(read_all(dos_file.c_str()), "rooted");
+  std::uint16_t handle = 0;
+  EXPECT_EQ(open_read("\\", handle), error_access_denied);
+  EXPECT_EQ(delete_file("\\"), error_access_denied);
+
+  // The same place reached from the root by ".." still counts.
+  const std::string via_parent =
+      dos_here + "\\..\\" + fs::path(here).filename().string() + "\\file.txt";
+  EXPECT_EQ(read_all(via_parent.c_str()), "rooted");
+}
+
+}  // namespace
