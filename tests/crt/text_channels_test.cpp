@@ -116,6 +116,7 @@ TEST_F(TextChannels, FileSearchLooksHereThenInTheDirectoryList) {
   const std::vector<Case> cases = {
       {"piece.lit", "", "piece.lit"},
       {"piece.lit", "sub", "piece.lit"},
+      {"PIECE.LIT", "", "PIECE.LIT"},  // DOS names are found whatever their case
       {"deep.lit", "other;sub", "sub\\deep.lit"},
       {"deep.lit", "missing;;sub\\", "sub\\deep.lit"},
       {"deep.lit", "other", ""},
@@ -348,6 +349,17 @@ TEST_F(TextChannels, AFailedReadIsTheSystemsErrorNumber) {
   });
   EXPECT_EQ(outcome.exit_code, 6);
   EXPECT_EQ(screen_line(0), "Runtime error 006 at 0000:0130.");
+}
+
+TEST_F(TextChannels, OpeningADirectoryIsAccessDenied) {
+  directory.make_directory("pieces");
+  const auto outcome = run_program([] {
+    crt::console_start();
+    crt::text_open_read(input, "pieces");
+    crt::end_program(0);
+  });
+  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(screen_line(0), "Runtime error 005 at 0000:0110.");
 }
 
 TEST_F(TextChannels, ANameThatCannotBeGivenToDosIsNotFound) {
