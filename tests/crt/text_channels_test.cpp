@@ -295,47 +295,39 @@ TEST_F(TextChannels, WrongStatesAreRuntimeErrors102To105) {
   }
 }
 
-TEST_F(TextChannels, AShortWriteIsRuntimeError101) {
-  for (const StdoutKind kind : {StdoutKind::file, StdoutKind::device}) {
+TEST_F(TextChannels, FailedWritesToStdoutAreShortWritesOrTheDosError) {
+  struct Case {
+    const char* what;
+    StdoutKind kind;
+    std::size_t limit;
+    int error;                  // 0: the write comes back short
+    std::string first, second;  // written one after the other
+    int exit_code;
+    std::string kept;  // only what fitted: the message itself no longer fits either
+  };
+  const std::vector<Case> cases = {
+      {"short when a full buffer goes out", StdoutKind::file, 10, 0, std::string(200, 'z'), "", 101,
+       std::string(10, 'z')},
+      {"short on a device", StdoutKind::device, 10, 0, "12345", std::string(10, 'z'), 101,
+       "12345zzzzz"},
+      {"a DOS error on a device", StdoutKind::device, 3, 5, "ok!", "refused", 5, "ok!"},
+      {"the last flush at the end", StdoutKind::file, 0, 0, "lost", "", 101, ""},
+  };
+  for (const Case& c : cases) {
     host::scripted::reset();
-    host::scripted::set_stdout(kind);
-    host::scripted::fail_stdout_after(10, 0);
-    const auto outcome = run_program([] {
+    host::scripted::set_stdout(c.kind);
+    host::scripted::fail_stdout_after(c.limit, c.error);
+    // A failed flush at the end must not end the run as a success.
+    const auto outcome = run_program([&] {
       crt::console_start();
       crt::text_open_stdout(output);
-      crt::text_write(output, std::string(200, 'z'));
+      crt::text_write(output, c.first);
+      crt::text_write(output, c.second);
       crt::end_program(0);
     });
-    EXPECT_EQ(outcome.exit_code, 101);
-    // Only what fitted; the message itself no longer fits either.
-    EXPECT_EQ(stdout_bytes(), std::string(10, 'z'));
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(stdout_bytes(), c.kept) << c.what;
   }
-}
-
-TEST_F(TextChannels, ADosErrorOnWritingIsItsOwnRuntimeError) {
-  host::scripted::set_stdout(StdoutKind::device);
-  host::scripted::fail_stdout_after(3, 5);
-  const auto outcome = run_program([] {
-    crt::console_start();
-    crt::text_open_stdout(output);
-    crt::text_write(output, "ok!");
-    crt::text_write(output, "refused");
-    crt::end_program(0);
-  });
-  EXPECT_EQ(outcome.exit_code, 5);
-  EXPECT_EQ(stdout_bytes(), "ok!");
-}
-
-TEST_F(TextChannels, AFailedLastFlushDoesNotEndTheRunAsASuccess) {
-  host::scripted::set_stdout(StdoutKind::file);
-  host::scripted::fail_stdout_after(0, 0);
-  const auto outcome = run_program([] {
-    crt::console_start();
-    crt::text_open_stdout(output);
-    crt::text_write(output, "lost on a full disk");
-    crt::end_program(0);
-  });
-  EXPECT_EQ(outcome.exit_code, 101);
 }
 
 TEST_F(TextChannels, AFailedReadIsTheSystemsErrorNumber) {
