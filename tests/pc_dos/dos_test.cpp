@@ -179,6 +179,13 @@ TEST_F(DosFiles, CreateNewRefusals) {
     std::uint16_t handle = 0;
     EXPECT_EQ(create_new(c.name, c.attributes, handle), c.error) << c.name;
   }
+  // Names longer than DOS could pass, and components longer than the host takes.
+  const std::string long_name(300, 'A');
+  const std::string long_component(150, '\x81');
+  for (const std::string& name : {long_name, long_component}) {
+    std::uint16_t handle = 0;
+    EXPECT_EQ(create_new(name.c_str(), attribute_archive, handle), error_path_not_found);
+  }
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
@@ -224,10 +231,12 @@ TEST_F(DosFiles, TheExactCaseWinsWhenNamesDifferOnlyInCase) {
 }
 
 TEST_F(DosFiles, AFileDoesNotStandInForADirectoryOfTheSameNameInAnotherCase) {
-  put_file("data", "a file");
-  fs::create_directory("DATA");
-  put_file("DATA/x.txt", "inside");
-  EXPECT_EQ(read_all("data\\X.TXT"), "inside");
+  // The file's name sorts first, so only its not being a directory passes it over.
+  put_file("DATA", "a file");
+  fs::create_directory("data");
+  put_file("data/x.txt", "inside");
+  EXPECT_EQ(read_all("Data\\X.TXT"), "inside");
+  EXPECT_EQ(read_all("DATA"), "a file");
 }
 
 TEST_F(DosFiles, CodePage437NamesAreUtf8OnTheHost) {
@@ -285,7 +294,9 @@ TEST_F(DosFiles, OpenReadRefusesWhatIsNoPlainFileWithoutWaiting) {
   ASSERT_EQ(::mkfifo("pipe", 0600), 0);
   std::uint16_t handle = 0;
   EXPECT_EQ(open_read("FOLDER", handle), error_access_denied);
+  ::alarm(10);  // an open that waits for a writer ends the test instead of hanging it
   EXPECT_EQ(open_read("PIPE", handle), error_access_denied);
+  ::alarm(0);
   EXPECT_EQ(open_read("NONE", handle), error_file_not_found);
   EXPECT_EQ(open_read("NONE\\NONE", handle), error_path_not_found);
   EXPECT_FALSE(file_exists("PIPE"));
