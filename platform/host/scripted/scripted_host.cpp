@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint64_t default_time_limit_ms = 10 * 60 * 1000;
 // A program that tests for keys this often without letting any time pass
 // would spin for ever on a real PC too.
-constexpr unsigned long idle_poll_limit = 1'000'000;
+constexpr unsigned long idle_poll_limit = 100'000;
 
 // How a run ends: thrown by terminate() and caught by run().
 struct ProgramEnded {
