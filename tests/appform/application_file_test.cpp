@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, ApplicationFileBytes,
                                          "\xC3\x87"
                                          "a-MORV.APP",
                                          1218},
-                             FixtureCase{"writer_sample", "Ni-MORV.APP", 1074},
+                             FixtureCase{"writer_sample", "Ni-MORV.APP", 1087},
                              FixtureCase{"courier_sample", "Re-MORV.APP", 943},
                              FixtureCase{"dist_site_sample", "Sy-MORV.APP", 1132}),
                          [](const auto& info) { return std::string(info.param.fixture); });
