@@ -249,8 +249,6 @@ bool run_command(Cursor& cursor, std::uint8_t final_byte) {
         put_cell(cursor.row, column, ' ', driver.attribute);
       break;
     case 'm':
-      if (driver.parameter_count == 0)
-        set_attribute(0);
       for (std::size_t i = 0; i < driver.parameter_count; ++i)
         set_attribute(driver.parameters[i]);
       break;
@@ -272,38 +270,48 @@ bool run_command(Cursor& cursor, std::uint8_t final_byte) {
 
 void begin_sequence() {
   driver.parse = Parse::sequence;
-  driver.parameter_count = 0;
+  // A sequence always has a first parameter: a missing one is a 0.
+  driver.parameters[0] = 0;
+  driver.parameter_count = 1;
   driver.parameter_dropped = false;
 }
 
-// One byte inside ESC [ ... : a parameter byte or the final.
-void sequence_byte(Cursor& cursor, std::uint8_t byte) {
-  if (byte >= '0' && byte <= '9') {
-    if (driver.parameter_count == 0) {
-      driver.parameters[0] = 0;
-      driver.parameter_count = 1;
+// Reads parameter bytes from `p` on, up to the final byte or the end of the
+// write. Works on locals: the cell stores elsewhere may alias any byte.
+const std::uint8_t* read_parameters(const std::uint8_t* p, const std::uint8_t* end) {
+  std::size_t index = driver.parameter_count - 1;
+  unsigned value = driver.parameters[index];
+  bool dropped = driver.parameter_dropped;
+  const std::uint8_t* const start = p;
+  for (; p != end; ++p) {
+    const std::uint8_t byte = *p;
+    const unsigned digit = static_cast<unsigned>(byte) - '0';
+    if (digit <= 9) {
+      value = (value * 10 + digit) & 0xFF;
+    } else if (byte == ';') {
+      if (!dropped)
+        driver.parameters[index] = static_cast<std::uint8_t>(value);
+      if (index + 1 < max_parameters) {
+        ++index;
+      } else {
+        dropped = true;  // the rest are read and thrown away
+      }
+      value = 0;
+    } else if (byte != '=' && byte != '?') {
+      break;
     }
-    if (!driver.parameter_dropped) {
-      std::uint8_t& p = driver.parameters[driver.parameter_count - 1];
-      p = static_cast<std::uint8_t>(p * 10 + (byte - '0'));
-    }
-    return;
   }
-  if (byte == ';') {
-    // The parameter before the first ";" exists even when it has no digits.
-    if (driver.parameter_count == 0) {
-      driver.parameters[0] = 0;
-      driver.parameter_count = 1;
-    }
-    if (driver.parameter_count < max_parameters) {
-      driver.parameters[driver.parameter_count++] = 0;
-    } else {
-      driver.parameter_dropped = true;
-    }
-    return;
-  }
-  if (byte == '=' || byte == '?')
-    return;
+  if (!dropped)
+    driver.parameters[index] = static_cast<std::uint8_t>(value);
+  driver.parameter_count = index + 1;
+  driver.parameter_dropped = dropped;
+  // Every parameter byte is printable, so DOS counts each one.
+  driver.dos_column += static_cast<unsigned>(p - start);
+  return p;
+}
+
+// The final byte of a sequence.
+void sequence_final(Cursor& cursor, std::uint8_t byte) {
   driver.parse = Parse::ground;
   if (!run_command(cursor, byte))
     draw(cursor, byte);
@@ -313,7 +321,9 @@ void sequence_byte(Cursor& cursor, std::uint8_t byte) {
 void driver_byte(Cursor& cursor, std::uint8_t byte) {
   switch (driver.parse) {
     case Parse::sequence:
-      sequence_byte(cursor, byte);
+      // Parameter bytes never get here: read_parameters takes them in runs,
+      // so this is the final byte (or a space of a tab).
+      sequence_final(cursor, byte);
       return;
     case Parse::escape:
       driver.parse = Parse::ground;
@@ -350,21 +360,72 @@ void driver_byte(Cursor& cursor, std::uint8_t byte) {
   }
 }
 
+// Draws the run of plain glyphs from `p` on, and answers where it stopped.
+const std::uint8_t* draw_glyphs(Cursor& cursor, const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t attribute = driver.attribute;
+  unsigned dos_column = driver.dos_column;
+  std::uint8_t* cell = machine().text_buffer + cell_offset(cursor.row, cursor.column);
+  int column = cursor.column;
+  while (p != end) {
+    const std::uint8_t byte = *p;
+    if (kinds[byte] != glyph)
+      break;
+    ++p;
+    dos_column += counts_as_column(byte);
+    cell[0] = byte;
+    cell[1] = attribute;
+    if (column < last_column) {
+      ++column;
+      cell += 2;
+      continue;
+    }
+    // The last column: wrap at once, or stay on it when wrap is off.
+    cursor.column = last_column;
+    if (driver.wrap) {
+      cursor.column = 0;
+      next_row(cursor);
+    }
+    column = cursor.column;
+    cell = machine().text_buffer + cell_offset(cursor.row, column);
+  }
+  cursor.column = column;
+  driver.dos_column = dos_column;
+  return p;
+}
+
 }  // namespace
 
 void console_device_write(const std::uint8_t* bytes, std::size_t count) {
   if (bytes == nullptr)
     return;
   Cursor cursor = load_cursor();
+  const std::uint8_t* p = bytes;
   const std::uint8_t* const end = bytes + count;
-  for (const std::uint8_t* p = bytes; p != end; ++p) {
-    const std::uint8_t byte = *p;
-    // The common case first: a printable byte outside a sequence.
-    if (driver.parse == Parse::ground && kinds[byte] == glyph) {
-      driver.dos_column += counts_as_column(byte);
-      draw(cursor, byte);
-      continue;
+  while (p != end) {
+    if (driver.parse == Parse::sequence) {
+      p = read_parameters(p, end);
+      if (p == end)
+        break;
+      // A final that DOS passes on unchanged and counts goes straight in;
+      // the others take the general path below.
+      if (*p >= 32) {
+        driver.dos_column += counts_as_column(*p);
+        sequence_final(cursor, *p++);
+        continue;
+      }
+    } else if (driver.parse == Parse::ground) {
+      if (kinds[*p] == glyph) {
+        p = draw_glyphs(cursor, p, end);
+        continue;
+      }
+      if (*p == escape && end - p >= 2 && p[1] == '[') {
+        driver.dos_column += 1;  // the "[" counts, the ESC does not
+        begin_sequence();
+        p += 2;
+        continue;
+      }
     }
+    const std::uint8_t byte = *p++;
     switch (byte) {
       case end_of_file:
         store_cursor(cursor);

@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes to the console device in writes of varying length and
+// checks that the driver keeps the cursor on the screen whatever it is sent.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include "host/scripted/scripted_host.h"
+#include "pc/console_device.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+
+namespace {
+
+void check_cursor() {
+  const pc::Machine& m = pc::machine();
+  if (m.cursor_row >= pc::screen_rows || m.cursor_column >= pc::screen_columns)
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  host::scripted::reset();
+  // Every bell lets virtual time pass; a long input of bells is no hang.
+  host::scripted::set_time_limit(std::numeric_limits<std::uint64_t>::max());
+  pc::power_on();
+  if (size == 0)
+    return 0;
+  // The first byte seeds the lengths of the writes, so that the fuzzer can
+  // cut sequences at every place.
+  std::uint32_t state = data[0] * 2654435761u + 1;
+  std::size_t offset = 1;
+  while (offset < size) {
+    state = state * 1103515245u + 12345u;
+    std::size_t length = (state >> 16) % 64 + 1;
+    if (length > size - offset)
+      length = size - offset;
+    pc::console_device_write(data + offset, length);
+    check_cursor();
+    offset += length;
+    // Cursor reports pile up in the keyboard buffer; nobody reads them here.
+    pc::clear_keys();
+  }
+  return 0;
+}
