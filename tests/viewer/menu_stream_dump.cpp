@@ -1,0 +1,17 @@
+// Writes the byte stream of menu design 1 or 2 to standard output, for the
+// end-to-end test that compares a redirected run's output with it.
+#include <cstdio>
+#include <cstring>
+
+#include "menu_art.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || (std::strcmp(argv[1], "1") != 0 && std::strcmp(argv[1], "2") != 0)) {
+    std::fprintf(stderr, "usage: menu_stream_dump 1|2\n");
+    return 2;
+  }
+  const menu_art::Design& design = argv[1][0] == '1' ? menu_art::design_1 : menu_art::design_2;
+  for (std::size_t i = 0; i < design.count; ++i)
+    std::fwrite(design.pieces[i].bytes, 1, design.pieces[i].length, stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

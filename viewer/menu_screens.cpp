@@ -1,0 +1,25 @@
+#include "menu_screens.h"
+
+#include <string_view>
+
+#include "crt/crt.h"
+#include "menu_art.h"
+
+namespace viewer {
+namespace {
+
+crt::TextChannel menu_channel;
+
+}  // namespace
+
+void draw_menu_screen(std::uint8_t interface_flag) {
+  const menu_art::Design& design = interface_flag != 0 ? menu_art::design_1 : menu_art::design_2;
+  menu_channel = {};
+  crt::text_open_stdout(menu_channel);
+  for (std::size_t i = 0; i < design.count; ++i)
+    crt::text_write(menu_channel,
+                    std::string_view(design.pieces[i].bytes, design.pieces[i].length));
+  crt::text_close(menu_channel);
+}
+
+}  // namespace viewer
