@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "appform/application_driver.h"
 #include "host/scripted/scripted_host.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
@@ -211,6 +212,12 @@ inline void draw_user_screen() {
   machine.cursor_row = user_cursor_row;
   machine.cursor_column = user_cursor_column;
   machine.cursor_shape = user_cursor_shape;
+}
+
+// The program as the user starts it, over the user's screen.
+inline void program() {
+  draw_user_screen();
+  appform::entry();
 }
 
 inline bool shows_user_screen(const host::scripted::Frame& frame) {

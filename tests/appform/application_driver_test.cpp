@@ -14,11 +14,6 @@ namespace {
 using host::scripted::Frame;
 using host::scripted::run;
 
-void program() {
-  draw_user_screen();
-  appform::entry();
-}
-
 // The bar's attribute on each option row, columns 25 to 56, and none beside.
 int bar_row(const Frame& screen) {
   int found = 0;

@@ -18,11 +18,6 @@ namespace {
 
 using host::scripted::run;
 
-void program() {
-  draw_user_screen();
-  appform::entry();
-}
-
 // Fills and saves the form of `fixture` and leaves through both panels.
 void save_and_leave(KeyScript& script, const FilledForm& form) {
   choose(script, form.kind);

@@ -9,11 +9,6 @@ namespace {
 
 using host::scripted::run;
 
-void program() {
-  draw_user_screen();
-  appform::entry();
-}
-
 struct Place {
   int row, column, width;
 };

@@ -56,6 +56,26 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
+// A line that says something: not blank, not a comment.
+struct SourceLine {
+  std::string_view text;     // as written
+  std::string_view content;  // without the spaces around it
+  std::string where;         // "file:line"
+};
+
+std::vector<SourceLine> meaningful_lines(std::string_view text, std::string_view file) {
+  std::vector<SourceLine> lines;
+  int number = 0;
+  for (std::string_view line : lines_of(text)) {
+    ++number;
+    const std::string_view content = trim(line);
+    if (content.empty() || content.front() == '#')
+      continue;
+    lines.push_back({line, content, at(file, number)});
+  }
+  return lines;
+}
+
 // UTF-8 to code page 437; a character the PC cannot show is refused.
 std::string to_cp437(std::string_view text, const std::string& where) {
   std::string out;
@@ -202,13 +222,7 @@ const std::vector<std::string>& setting_keys() {
 
 Settings parse_settings(std::string_view text, std::string_view file) {
   Settings settings;
-  int number = 0;
-  for (std::string_view line : lines_of(text)) {
-    ++number;
-    const std::string where = at(file, number);
-    const std::string_view content = trim(line);
-    if (content.empty() || content.front() == '#')
-      continue;
+  for (const auto& [line, content, where] : meaningful_lines(text, file)) {
     const auto equals = content.find('=');
     if (equals == std::string_view::npos)
       throw CompileError(where + ": expected \"key = value\"");
@@ -236,13 +250,7 @@ std::vector<Panel> compile_panels(std::string_view text, std::string_view file,
                                   const Settings& settings) {
   std::vector<Panel> panels;
   std::vector<std::set<int>> rows_used;
-  int number = 0;
-  for (std::string_view line : lines_of(text)) {
-    ++number;
-    const std::string where = at(file, number);
-    const std::string_view content = trim(line);
-    if (content.empty() || content.front() == '#')
-      continue;
+  for (const auto& [line, content, where] : meaningful_lines(text, file)) {
     if (content.starts_with("panel ")) {
       const std::string_view rest = trim(content.substr(6));
       const auto space = rest.find(' ');
