@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,32 @@ TEST_F(DosFiles, ALeadingBackslashIsTheRootOfTheHost) {
   const std::string via_parent =
       dos_here + "\\..\\" + fs::path(here).filename().string() + "\\file.txt";
   EXPECT_EQ(read_all(via_parent.c_str()), "rooted");
+}
+
+// Any bytes at all make a name that is refused or looked up, never a crash.
+// Only lookups here, so that a random name cannot touch files outside.
+TEST_F(DosFiles, ArbitraryBytesAreOnlyEverRefusedOrLookedUp) {
+  fs::create_directory("Dir");
+  put_file("Dir/a", "a");
+  std::mt19937 random(1234);
+  const char pieces[] = {'\\', '/', '.', 'a', 'A', 'd', 'D', 'i', 'R', ':', '\x81', '\x01', '\xFF'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string name(random() % 300, '\0');
+    for (char& c : name)
+      c = random() % 2 != 0 ? pieces[random() % sizeof pieces]
+                            : static_cast<char>(random() % 255 + 1);
+    (void)file_exists(name.c_str());
+    std::uint16_t handle = 0;
+    const std::uint16_t error = open_read(name.c_str(), handle);
+    if (error == error_none) {
+      EXPECT_EQ(close(handle), error_none) << name;
+    } else {
+      EXPECT_TRUE(error == error_file_not_found || error == error_path_not_found ||
+                  error == error_access_denied)
+          << error;
+    }
+  }
+  EXPECT_TRUE(file_exists("dir\\A"));
 }
 
 }  // namespace
