@@ -27,16 +27,16 @@ constexpr std::uint32_t bell_ms = 125;
 enum class Parse : std::uint8_t { ground, escape, sequence };
 
 struct Driver {
-  std::uint8_t attribute;
-  bool wrap;
-  std::uint8_t saved_row;
-  std::uint8_t saved_column;
+  std::uint8_t attribute = power_on_attribute;
+  bool wrap = true;
+  std::uint8_t saved_row = 0;
+  std::uint8_t saved_column = 0;
   // DOS's own column count, kept only for tab stops.
-  unsigned dos_column;
-  Parse parse;
-  std::uint8_t parameters[max_parameters];
-  std::size_t parameter_count;  // parameters begun so far, at most max_parameters
-  bool parameter_dropped;       // a parameter beyond the last slot is being read
+  unsigned dos_column = 0;
+  Parse parse = Parse::ground;
+  std::uint8_t parameters[max_parameters] = {};
+  std::size_t parameter_count = 1;  // parameters begun so far, 1 to max_parameters
+  bool parameter_dropped = false;   // a parameter beyond the last slot is being read
 };
 
 Driver driver;
@@ -93,17 +93,23 @@ void next_row(Cursor& cursor) {
     ++cursor.row;
 }
 
+// After a glyph in the last column: wrap happens at once, so the bottom-right
+// cell scrolls the screen; with wrap off the cursor stays on that column.
+void after_last_column(Cursor& cursor) {
+  if (driver.wrap) {
+    cursor.column = 0;
+    next_row(cursor);
+  }
+}
+
 void draw(Cursor& cursor, std::uint8_t byte) {
   std::uint8_t* cell = machine().text_buffer + cell_offset(cursor.row, cursor.column);
   cell[0] = byte;
   cell[1] = driver.attribute;
-  if (cursor.column < last_column) {
+  if (cursor.column < last_column)
     ++cursor.column;
-  } else if (driver.wrap) {
-    // Wrap happens at once, so the bottom-right cell scrolls the screen.
-    cursor.column = 0;
-    next_row(cursor);
-  }
+  else
+    after_last_column(cursor);
 }
 
 void ring_bell(const Cursor& cursor) {
@@ -379,12 +385,8 @@ const std::uint8_t* draw_glyphs(Cursor& cursor, const std::uint8_t* p, const std
       cell += 2;
       continue;
     }
-    // The last column: wrap at once, or stay on it when wrap is off.
     cursor.column = last_column;
-    if (driver.wrap) {
-      cursor.column = 0;
-      next_row(cursor);
-    }
+    after_last_column(cursor);
     column = cursor.column;
     cell = machine().text_buffer + cell_offset(cursor.row, column);
   }
@@ -459,8 +461,6 @@ std::uint8_t console_device_attribute() {
 
 void console_device_reset() {
   driver = Driver{};
-  driver.attribute = power_on_attribute;
-  driver.wrap = true;
 }
 
 }  // namespace pc
