@@ -90,7 +90,9 @@ bool choose_kind(Kind& kind) {
     const std::uint8_t character = character_code(key);
     if (character == key_enter) {
       const std::uint8_t row = current_row();
-      kind = row == 16 ? Kind::writer : row == 17 ? Kind::courier : Kind::dist_site;
+      kind = row == first_option_row       ? Kind::writer
+             : row == first_option_row + 1 ? Kind::courier
+                                           : Kind::dist_site;
       return true;
     }
     if (character == key_escape || key == key_alt_q)
