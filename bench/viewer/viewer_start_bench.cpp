@@ -1,8 +1,9 @@
 // Real time the viewer's own computation takes from the key "1" to the title,
 // on the scripted host, where every wait costs nothing. The run is cut off
-// by the virtual time limit: at 725 ms the prompt has faded out (63 steps)
-// and the title's first frame is the next thing drawn; at 735 ms all three
-// title flashes have been drawn.
+// by the virtual time limit: with "1" at 0 ms the prompt's fade out makes its
+// 63rd step at 620 ms, so a limit of 625 ms stops the run just before the
+// title's first frame, two palette steps later; 635 ms lets all three title
+// flashes be drawn.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -26,13 +27,17 @@ void run_until(benchmark::State& state, std::uint64_t limit_ms) {
   }
 }
 
+void BM_KeyOneToFirstFadeStep(benchmark::State& state) {
+  run_until(state, 5);
+}
 void BM_KeyOneToPromptFadedOut(benchmark::State& state) {
-  run_until(state, 725);
+  run_until(state, 625);
 }
 void BM_KeyOneToTitleFlashesDrawn(benchmark::State& state) {
-  run_until(state, 735);
+  run_until(state, 635);
 }
 
+BENCHMARK(BM_KeyOneToFirstFadeStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyOneToPromptFadedOut)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyOneToTitleFlashesDrawn)->Unit(benchmark::kMicrosecond);
 
