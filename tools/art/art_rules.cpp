@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace art {
@@ -236,13 +237,23 @@ void expect_glyph(Report& report, const Screen& screen, int row, int column, std
   }
 }
 
-void expect_glyph_set(Report& report, const Screen& screen, const MenuRules& rules) {
+// Outside its fixed texts a design shows only spaces and its own glyphs.
+void expect_glyph_set(Report& report, const Screen& screen, const MenuRules& rules,
+                      std::span<const Text> texts) {
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
+      const bool text = std::any_of(texts.begin(), texts.end(), [&](const Text& t) {
+        return row == t.row && column >= t.column &&
+               column < t.column + static_cast<int>(t.text.size());
+      });
       const std::uint8_t glyph = screen.glyph(row, column);
-      const bool ascii = glyph >= ' ' && glyph < 127;
-      if (!ascii &&
-          std::find(rules.glyphs.begin(), rules.glyphs.end(), glyph) == rules.glyphs.end()) {
+      if (text || glyph == ' ' ||
+          std::find(rules.glyphs.begin(), rules.glyphs.end(), glyph) != rules.glyphs.end()) {
+        continue;
+      }
+      if (glyph > ' ' && glyph < 127) {
+        report.at(row, column, glyph_name(glyph) + " stands outside the design's fixed texts");
+      } else {
         report.at(row, column, glyph_name(glyph) + " is not in the design's glyph set");
       }
     }
@@ -296,7 +307,24 @@ void expect_credit_colours(Report& report, const Screen& screen, const Text& tex
   }
 }
 
+const Text interface_1_texts[] = {
+    {10, 14, "Filename", headers_colour},
+    {10, 35, "Title", headers_colour},
+    {10, 56, "LIT Artist", headers_colour},
+    {21, 23, "Viewer coded by TarnVesk [Morvane]", any_on_black},
+    {22, 20, "ANSI courtesy of Hollow-Fenix [Morvane]", any_on_black},
+};
+
+const Text interface_2_texts[] = {
+    {11, 10, "File Name", headers_colour},
+    {11, 36, "Title", headers_colour},
+    {11, 61, "Writer", headers_colour},
+    {22, 10, "Viewer: Tarn Vesk [Morvane'94]  ANSi Menu: Quillon [KRiX'94]", credit_2_colour},
+};
+
 void check_interface_1(Report& report, const Screen& screen) {
+  for (const Text& text : interface_1_texts)
+    expect_text(report, screen, text);
   expect_blank_rows(report, screen, {1, 2, 8, 9, 23, 24, 25});
   expect_drawn_rows(report, screen, 3, 7, "the logo");
   expect_blank_area(report, screen, 3, 7, 1, 13, "left of the logo");
@@ -305,11 +333,6 @@ void check_interface_1(Report& report, const Screen& screen) {
     at_14 = at_14 || drawn(screen, row, 14);
   if (!at_14)
     report.at(3, 14, "the logo must start at column 14");
-
-  expect_only_texts(report, screen, 10,
-                    {{10, 14, "Filename", headers_colour},
-                     {10, 35, "Title", headers_colour},
-                     {10, 56, "LIT Artist", headers_colour}});
 
   struct Box {
     int left, right;
@@ -339,10 +362,7 @@ void check_interface_1(Report& report, const Screen& screen) {
   expect_blank_area(report, screen, 11, 20, 1, 7, "left of the ornaments");
   expect_blank_area(report, screen, 11, 20, 74, 80, "right of the ornaments");
 
-  const Text credits[] = {{21, 23, "Viewer coded by TarnVesk [Morvane]", any_on_black},
-                          {22, 20, "ANSI courtesy of Hollow-Fenix [Morvane]", any_on_black}};
-  for (const Text& credit : credits) {
-    expect_only_texts(report, screen, credit.row, {credit});
+  for (const Text& credit : std::span(interface_1_texts).subspan(3)) {
     expect_credit_colours(report, screen, credit);
     expect_glyph(report, screen, credit.row, 18, middle_dot, "the credit line's left dot");
     expect_glyph(report, screen, credit.row, 61, middle_dot, "the credit line's right dot");
@@ -358,6 +378,8 @@ void check_interface_1(Report& report, const Screen& screen) {
 }
 
 void check_interface_2(Report& report, const Screen& screen) {
+  for (const Text& text : interface_2_texts)
+    expect_text(report, screen, text);
   expect_blank_rows(report, screen, {1, 9, 23, 24, 25});
   expect_drawn_rows(report, screen, 2, 8, "the logo");
   for (int row : {10, 21}) {
@@ -385,10 +407,6 @@ void check_interface_2(Report& report, const Screen& screen) {
       }
     }
   }
-  expect_only_texts(report, screen, 11,
-                    {{11, 10, "File Name", headers_colour},
-                     {11, 36, "Title", headers_colour},
-                     {11, 61, "Writer", headers_colour}});
   struct Column {
     int left, right, field_left, field_right;
   };
@@ -400,9 +418,6 @@ void check_interface_2(Report& report, const Screen& screen) {
     expect_blank_area(report, screen, 15, 17, column.field_left, column.field_right,
                       "the list window's field");
   }
-  const Text credit{22, 10, "Viewer: Tarn Vesk [Morvane'94]  ANSi Menu: Quillon [KRiX'94]",
-                    credit_2_colour};
-  expect_only_texts(report, screen, 22, {credit});
   expect_blank_area(report, screen, 22, 22, 70, 80, "right of the credit line");
 }
 
@@ -558,7 +573,9 @@ std::vector<std::string> check_menu_screen(const MenuRules& rules, const Screen&
   } else {
     check_interface_2(report, screen);
   }
-  expect_glyph_set(report, screen, rules);
+  expect_glyph_set(report, screen, rules,
+                   rules.design == 1 ? std::span<const Text>(interface_1_texts)
+                                     : std::span<const Text>(interface_2_texts));
   expect_cursor(report, screen, rules);
   return report.take();
 }

@@ -222,7 +222,7 @@ TEST(ScreenRules, BrokenMenuInterface1IsRejectedWithThePlace) {
       {"header in grey", [](auto& s) { s.set(10, 35, 'T', 0x07); },
        "row 10, column 35: \"Title\": 'T' is in 07h, not in 0Fh"},
       {"stray letter on the header row", [](auto& s) { s.set(10, 30, 'x', 0x07); },
-       "row 10, column 30: 'x' stands outside the row's fixed text"},
+       "row 10, column 30: 'x' stands outside the design's fixed texts"},
       {"list window cell drawn", [](auto& s) { s.set(15, 30, 176, 0x08); },
        "row 15, column 30: the list window inside the box of columns 26 to 49"},
       {"list window cell coloured", [](auto& s) { s.set(12, 13, ' ', 0x70); },
@@ -308,6 +308,8 @@ TEST(ScreenRules, BrokenMenuInterface2IsRejectedWithThePlace) {
       {"blank row drawn", [](auto& s) { s.set(9, 2, 220, 0x02); }, "row 9 must stay blank"},
       {"logo row empty", [](auto& s) { clear(s, 5, 1, 80); },
        "row 5, column 1: the logo must show something on this row"},
+      {"letter in the frame", [](auto& s) { s.set(10, 40, 'o', 0x02); },
+       "row 10, column 40: 'o' stands outside the design's fixed texts"},
       {"box line of design 1", [](auto& s) { s.set(2, 1, 196, 0x02); },
        "row 2, column 1: glyph 196 is not in the design's glyph set"},
   };
