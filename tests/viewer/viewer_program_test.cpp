@@ -169,6 +169,7 @@ TEST_P(InterfaceChoice, EchoesTheDigitAndRunsTheChosenDesign) {
   const Frame& echoed = frame_at(100);
   EXPECT_EQ(echoed.character(5, 13), c.echo);
   EXPECT_EQ(echoed.attribute(5, 13), 0x07);
+  EXPECT_EQ(echoed.cursor_shape, 0x2607);  // hidden before the title
   EXPECT_EQ(viewer::interface_flag, c.flag);
   const Frame& menu = frame_at(100 + menu_ready_ms + 499);
   EXPECT_EQ(menu.attribute(11, c.flag ? 12 : 9), c.bar_attribute);
