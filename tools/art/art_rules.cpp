@@ -54,11 +54,6 @@ std::string glyph_name(std::uint8_t glyph) {
   return "glyph " + std::to_string(glyph);
 }
 
-std::string hex(int value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return std::string{digits[(value >> 4) & 15], digits[value & 15]} + "h";
-}
-
 // Escape sequences as a reader of the message would type them.
 std::string shown(std::string_view bytes) {
   std::string text;
@@ -425,6 +420,11 @@ void check_interface_2(Report& report, const Screen& screen) {
 
 const MenuRules& menu_rules(int design) {
   return design == 1 ? interface_1 : interface_2;
+}
+
+std::string hex(int value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return std::string{digits[(value >> 4) & 15], digits[value & 15]} + "h";
 }
 
 bool drawn(const Screen& screen, int row, int column) {

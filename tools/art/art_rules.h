@@ -38,6 +38,9 @@ std::vector<std::string> check_menu_screen(const MenuRules& rules, const Screen&
 // The layout rules of the selection screen image.
 std::vector<std::string> check_selection_screen(const Screen& screen);
 
+// An attribute as messages show it: "0Fh".
+std::string hex(int value);
+
 // A cell that shows something: not a space on black.
 bool drawn(const Screen& screen, int row, int column);
 

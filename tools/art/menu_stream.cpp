@@ -72,11 +72,6 @@ std::optional<std::string> colour_change(const MenuRules& rules, int from, int t
   return sgr(*steps);
 }
 
-std::string hex(int value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return std::string{digits[(value >> 4) & 15], digits[value & 15]} + "h";
-}
-
 std::vector<std::string> cut(const std::vector<Token>& tokens) {
   std::vector<std::string> pieces;
   std::string piece;

@@ -9,11 +9,6 @@
 namespace art {
 namespace {
 
-std::string hex(int value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return std::string{digits[(value >> 4) & 15], digits[value & 15]} + "h";
-}
-
 void write(std::string_view bytes) {
   pc::console_device_write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
