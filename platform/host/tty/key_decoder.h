@@ -1,0 +1,65 @@
+// Terminal input to BIOS key values. Bytes from the terminal arrive in pieces
+// of any size; the decoder keeps what a sequence has so far, turns complete
+// keys into key values (scan code high, character low) and reports the few
+// things that are not keys: the signal keys, and the terminal's replies to the
+// host's own queries, which must never reach the program as typing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host::tty {
+
+enum class InputKind {
+  key,                // `key` holds the BIOS key value
+  interrupt,          // Ctrl+C
+  suspend,            // Ctrl+Z
+  quit,               // Ctrl+Backslash
+  sync_supported,     // the terminal knows synchronized output
+  sync_unsupported,   // it answered that it does not
+  kitty_keyboard,     // the terminal speaks the kitty keyboard protocol
+  device_attributes,  // the reply to the primary device attributes query
+};
+
+struct DecodedInput {
+  InputKind kind;
+  std::uint16_t key;
+};
+
+using InputSink = void (*)(void* context, DecodedInput input);
+
+// How long a lone ESC may wait for the rest of a sequence before it is taken
+// as the ESC key; also how long a cut-off sequence is kept before it is dropped.
+inline constexpr std::uint64_t lone_escape_ms = 50;
+
+struct KeyDecoder {
+  enum class State : std::uint8_t { ground, escape, csi, ss3, string, string_escape, utf8 };
+  State state;
+  bool alt_prefix;  // ESC ESC: the sequence that follows had Alt held
+  bool in_paste;    // between the bracketed paste markers
+  bool paste_cr;    // the last pasted byte was CR, so a following LF is the same line end
+  bool overflow;    // the sequence outgrew `sequence` and is being dropped
+  bool utf8_drop;   // the character being read is dropped (Alt with a non-ASCII key)
+  std::uint8_t utf8_left;
+  std::uint32_t utf8_value;
+  std::uint8_t paste_match;  // bytes of the paste end marker matched so far
+  std::uint8_t length;
+  std::uint8_t sequence[48];  // the bytes of a CSI after "ESC [", or the SS3 final
+  std::uint64_t pending_since_ms;
+};
+
+void decoder_reset(KeyDecoder& decoder);
+
+// Takes `count` bytes that arrived at `now_ms`.
+void decoder_feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count,
+                  std::uint64_t now_ms, InputSink sink, void* context);
+
+// Milliseconds from `now_ms` until held bytes must be decided by
+// decoder_expire(), or -1 when nothing is held.
+int decoder_timeout_ms(const KeyDecoder& decoder, std::uint64_t now_ms);
+
+// Decides held bytes whose time is up: a lone ESC becomes the ESC key, a
+// cut-off sequence is dropped.
+void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink, void* context);
+
+}  // namespace host::tty

@@ -1,0 +1,577 @@
+#include "host/tty/renderer.h"
+
+#include <cstring>
+
+#include "pc/cp437.h"
+
+namespace host::tty {
+namespace {
+
+constexpr int columns = pc::screen_columns;
+constexpr int rows = pc::screen_rows;
+constexpr std::uint8_t space = 0x20;
+constexpr std::uint8_t full_block = 0xDB;
+
+// Above this many bytes a frame is bracketed as one synchronized update.
+constexpr std::size_t synchronized_threshold = 256;
+// A frame that changes more cells than this is also tried as erase-and-draw.
+constexpr int redraw_trial_cells = 800;
+
+struct Glyph {
+  char bytes[4];
+  std::uint8_t length;
+};
+
+Glyph glyphs[256];
+bool glyphs_ready = false;
+
+bool blank_code(std::uint8_t code) {
+  return code == 0x00 || code == space || code == 0xFF;
+}
+
+void prepare_glyphs() {
+  if (glyphs_ready)
+    return;
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    const char32_t u = blank_code(byte) ? U' ' : pc::cp437_to_unicode(byte);
+    Glyph& g = glyphs[code];
+    if (u < 0x80) {
+      g.bytes[0] = static_cast<char>(u);
+      g.length = 1;
+    } else if (u < 0x800) {
+      g.bytes[0] = static_cast<char>(0xC0 | (u >> 6));
+      g.bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+      g.length = 2;
+    } else {
+      g.bytes[0] = static_cast<char>(0xE0 | (u >> 12));
+      g.bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      g.bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+      g.length = 3;
+    }
+  }
+  glyphs_ready = true;
+}
+
+char* put_text(char* p, const char* text) {
+  while (*text != 0)
+    *p++ = *text++;
+  return p;
+}
+
+char* put_number(char* p, unsigned n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0)
+    *p++ = digits[--count];
+  return p;
+}
+
+int number_length(unsigned n) {
+  return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
+
+// The parameters of one colour in an SGR sequence.
+char* put_colour(char* p, ColourDepth depth, std::uint32_t colour, bool background) {
+  switch (depth) {
+    case ColourDepth::direct:
+      p = put_text(p, background ? "48;2;" : "38;2;");
+      p = put_number(p, (colour >> 16) & 0xFF);
+      *p++ = ';';
+      p = put_number(p, (colour >> 8) & 0xFF);
+      *p++ = ';';
+      return put_number(p, colour & 0xFF);
+    case ColourDepth::indexed256:
+      p = put_text(p, background ? "48;5;" : "38;5;");
+      return put_number(p, colour);
+    case ColourDepth::ansi16:
+      if (colour < 8)
+        return put_number(p, (background ? 40 : 30) + colour);
+      return put_number(p, (background ? 100 : 90) + colour - 8);
+  }
+  return p;
+}
+
+int colour_length(ColourDepth depth, std::uint32_t colour, bool background) {
+  switch (depth) {
+    case ColourDepth::direct:
+      return 5 + number_length((colour >> 16) & 0xFF) + 1 + number_length((colour >> 8) & 0xFF) +
+             1 + number_length(colour & 0xFF);
+    case ColourDepth::indexed256:
+      return 5 + number_length(colour);
+    case ColourDepth::ansi16:
+      return background && colour >= 8 ? 3 : 2;
+  }
+  return 0;
+}
+
+CellLook look_of(std::uint8_t code, std::uint8_t attribute, const std::uint32_t colours[16],
+                 bool blink_hidden) {
+  const std::uint32_t fg = colours[attribute & 0x0F];
+  const std::uint32_t bg = colours[(attribute >> 4) & 0x07];
+  if (blank_code(code) || fg == bg || ((attribute & 0x80) != 0 && blink_hidden))
+    return {look_any, bg, space};
+  if (code == full_block)
+    return {fg, look_any, full_block};
+  return {fg, bg, code};
+}
+
+bool is_blank(const CellLook& look) {
+  return look.code == space && look.fg == look_any;
+}
+
+// The encoding in progress: where the bytes go and what the terminal holds.
+struct Encoder {
+  ColourDepth depth;
+  bool erase_fills_colour;
+  CellLook* shown;
+  const CellLook* want;
+  char* p;
+  int cursor_row;
+  int cursor_column;
+  std::uint32_t sgr_fg;
+  std::uint32_t sgr_bg;
+};
+
+int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg) {
+  const bool set_fg = fg != look_any && fg != e.sgr_fg;
+  const bool set_bg = bg != look_any && bg != e.sgr_bg;
+  if (!set_fg && !set_bg)
+    return 0;
+  int cost = 3;  // ESC [ ... m
+  if (set_fg)
+    cost += colour_length(e.depth, fg, false);
+  if (set_bg)
+    cost += colour_length(e.depth, bg, true) + (set_fg ? 1 : 0);
+  return cost;
+}
+
+void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
+  const bool set_fg = fg != look_any && fg != e.sgr_fg;
+  const bool set_bg = bg != look_any && bg != e.sgr_bg;
+  if (!set_fg && !set_bg)
+    return;
+  e.p = put_text(e.p, "\x1b[");
+  if (set_fg) {
+    e.p = put_colour(e.p, e.depth, fg, false);
+    e.sgr_fg = fg;
+  }
+  if (set_bg) {
+    if (set_fg)
+      *e.p++ = ';';
+    e.p = put_colour(e.p, e.depth, bg, true);
+    e.sgr_bg = bg;
+  }
+  *e.p++ = 'm';
+}
+
+// The shortest way from where the cursor is to (row, column), written to buf.
+int build_move(const Encoder& e, int row, int column, char* buf) {
+  char candidate[24];
+  int best_length = 0;
+  auto consider = [&](char* end) {
+    const int length = static_cast<int>(end - candidate);
+    if (best_length == 0 || length < best_length) {
+      std::memcpy(buf, candidate, static_cast<std::size_t>(length));
+      best_length = length;
+    }
+  };
+  auto forward = [](char* p, int n) {
+    if (n == 0)
+      return p;
+    p = put_text(p, "\x1b[");
+    if (n > 1)
+      p = put_number(p, static_cast<unsigned>(n));
+    *p++ = 'C';
+    return p;
+  };
+  if (e.cursor_row == row && e.cursor_column == column)
+    return 0;
+  {  // absolute
+    char* p = put_text(candidate, "\x1b[");
+    p = put_number(p, static_cast<unsigned>(row + 1));
+    if (column > 0) {
+      *p++ = ';';
+      p = put_number(p, static_cast<unsigned>(column + 1));
+    }
+    *p++ = 'H';
+    consider(p);
+  }
+  if (e.cursor_row == row) {
+    if (e.cursor_column >= 0 && e.cursor_column < column)
+      consider(forward(candidate, column - e.cursor_column));
+    if (e.cursor_column == column + 1) {
+      candidate[0] = '\b';
+      consider(candidate + 1);
+    }
+    char* p = put_text(candidate, "\x1b[");
+    p = put_number(p, static_cast<unsigned>(column + 1));
+    *p++ = 'G';
+    consider(p);
+    candidate[0] = '\r';
+    consider(forward(candidate + 1, column));
+  } else if (e.cursor_row >= 0 && row == e.cursor_row + 1) {
+    if (e.cursor_column == column) {
+      candidate[0] = '\n';
+      consider(candidate + 1);
+    }
+    candidate[0] = '\r';
+    candidate[1] = '\n';
+    consider(forward(candidate + 2, column));
+  }
+  return best_length;
+}
+
+void move_to(Encoder& e, int row, int column) {
+  char buf[24];
+  const int length = build_move(e, row, column, buf);
+  std::memcpy(e.p, buf, static_cast<std::size_t>(length));
+  e.p += length;
+  e.cursor_row = row;
+  e.cursor_column = column;
+}
+
+void advance_after_cells(Encoder& e, int next_column) {
+  // With autowrap off the cursor stays on the last column; some terminals
+  // still keep a pending wrap there, so its column is then not relied on.
+  e.cursor_column = next_column >= columns ? -1 : next_column;
+}
+
+void put_cell(Encoder& e, int index) {
+  const CellLook& w = e.want[index];
+  set_sgr(e, w.fg, w.bg);
+  const Glyph& g = glyphs[w.code];
+  std::memcpy(e.p, g.bytes, g.length);
+  e.p += g.length;
+  e.shown[index] = w;
+  advance_after_cells(e, index % columns + 1);
+}
+
+// The bytes it would take to write cells [from, to) of a row as they should
+// look, or more than `limit`.
+int fill_cost(const Encoder& e, int row_start, int from, int to, int limit) {
+  Encoder sim = e;
+  int cost = 0;
+  for (int c = from; c < to && cost <= limit; ++c) {
+    const CellLook& w = e.want[row_start + c];
+    cost += sgr_cost(sim, w.fg, w.bg) + glyphs[w.code].length;
+    if (w.fg != look_any)
+      sim.sgr_fg = w.fg;
+    if (w.bg != look_any)
+      sim.sgr_bg = w.bg;
+  }
+  return cost;
+}
+
+void erase_cells(Encoder& e, int row_start, int column, int count) {
+  const CellLook& w = e.want[row_start + column];
+  set_sgr(e, look_any, w.bg);
+  e.p = put_text(e.p, "\x1b[");
+  if (count > 1)
+    e.p = put_number(e.p, static_cast<unsigned>(count));
+  *e.p++ = 'X';
+  for (int c = column; c < column + count; ++c)
+    e.shown[row_start + c] = w;
+}
+
+void encode_row(Encoder& e, int row) {
+  const int row_start = row * columns;
+  int column = 0;
+  while (column < columns) {
+    int c = column;
+    while (c < columns && e.shown[row_start + c] == e.want[row_start + c])
+      ++c;
+    if (c == columns)
+      return;
+    // Cross the gap of unchanged cells by moving or by writing them again.
+    char move[24];
+    const int move_length = build_move(e, row, c, move);
+    if (e.cursor_row == row && e.cursor_column >= 0 && e.cursor_column < c &&
+        c - e.cursor_column <= 12 &&
+        fill_cost(e, row_start, e.cursor_column, c, move_length) <= move_length) {
+      for (int f = e.cursor_column; f < c; ++f)
+        put_cell(e, row_start + f);
+    } else {
+      move_to(e, row, c);
+    }
+    const CellLook& w = e.want[row_start + c];
+    if (e.erase_fills_colour && is_blank(w)) {
+      int run = 1;
+      while (c + run < columns && e.want[row_start + c + run] == w)
+        ++run;
+      // A blank run is erased rather than written where that is shorter.
+      const bool to_end = c + run == columns;
+      if ((to_end && run >= 6) || run >= 11) {
+        erase_cells(e, row_start, c, run);
+        column = c + run;
+        continue;
+      }
+    }
+    put_cell(e, row_start + c);
+    column = c + 1;
+  }
+}
+
+std::uint32_t dominant_blank_background(const CellLook* want) {
+  std::uint32_t values[16];
+  int counts[16];
+  int distinct = 0;
+  for (int i = 0; i < cell_count; ++i) {
+    if (!is_blank(want[i]))
+      continue;
+    int k = 0;
+    while (k < distinct && values[k] != want[i].bg)
+      ++k;
+    if (k == distinct) {
+      if (distinct == 16)
+        continue;
+      values[distinct] = want[i].bg;
+      counts[distinct++] = 0;
+    }
+    ++counts[k];
+  }
+  int best = -1;
+  for (int k = 0; k < distinct; ++k) {
+    if (best < 0 || counts[k] > counts[best])
+      best = k;
+  }
+  return best < 0 ? colour_unknown : values[best];
+}
+
+void encode_erased_screen(Encoder& e, bool exact_fit) {
+  const std::uint32_t background = dominant_blank_background(e.want);
+  if (e.erase_fills_colour && exact_fit && background != colour_unknown) {
+    set_sgr(e, look_any, background);
+    e.p = put_text(e.p, "\x1b[2J");
+    for (int i = 0; i < cell_count; ++i)
+      e.shown[i] = {look_any, background, space};
+  } else {
+    // The terminal's own background is not known: every cell gets drawn.
+    e.p = put_text(e.p, "\x1b[0m\x1b[2J");
+    e.sgr_fg = colour_unknown;
+    e.sgr_bg = colour_unknown;
+    for (int i = 0; i < cell_count; ++i)
+      e.shown[i] = {colour_unknown, colour_unknown, 0};
+  }
+}
+
+void encode_cells(Encoder& e) {
+  for (int row = 0; row < rows; ++row)
+    encode_row(e, row);
+}
+
+Encoder encoder_for(Renderer& r, const CellLook* want, CellLook* shown, char* out) {
+  return Encoder{r.traits.depth,
+                 r.traits.erase_fills_colour,
+                 shown,
+                 want,
+                 out,
+                 r.cursor_row,
+                 r.cursor_column,
+                 r.sgr_fg,
+                 r.sgr_bg};
+}
+
+void keep_encoder(Renderer& r, const Encoder& e) {
+  r.cursor_row = e.cursor_row;
+  r.cursor_column = e.cursor_column;
+  r.sgr_fg = e.sgr_fg;
+  r.sgr_bg = e.sgr_bg;
+}
+
+void encode_cursor(Renderer& r, const ScreenImage& image, char*& p) {
+  if (image.cursor_visible) {
+    Encoder e{};
+    e.cursor_row = r.cursor_row;
+    e.cursor_column = r.cursor_column;
+    e.p = p;
+    move_to(e, image.cursor_row, image.cursor_column);
+    p = e.p;
+    r.cursor_row = image.cursor_row;
+    r.cursor_column = image.cursor_column;
+    if (r.cursor_state != 1) {
+      p = put_text(p, "\x1b[?25h");
+      r.cursor_state = 1;
+    }
+  } else if (r.cursor_state != 0) {
+    p = put_text(p, "\x1b[?25l");
+    r.cursor_state = 0;
+  }
+}
+
+}  // namespace
+
+std::uint32_t terminal_colour(ColourDepth depth, const std::uint8_t rgb[3]) {
+  const int red = rgb[0], green = rgb[1], blue = rgb[2];
+  auto distance = [&](int r2, int g2, int b2) {
+    // Weighted towards green, as the eye is; enough to pick a neighbour.
+    const int dr = red - r2, dg = green - g2, db = blue - b2;
+    return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+  };
+  switch (depth) {
+    case ColourDepth::direct:
+      return 0x01000000u | static_cast<std::uint32_t>(red << 16 | green << 8 | blue);
+    case ColourDepth::indexed256: {
+      constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+      auto nearest_level = [&](int v) {
+        int best = 0;
+        for (int i = 1; i < 6; ++i) {
+          const int d = v - levels[i], db = v - levels[best];
+          if (d * d < db * db)
+            best = i;
+        }
+        return best;
+      };
+      const int ri = nearest_level(red), gi = nearest_level(green), bi = nearest_level(blue);
+      std::uint32_t best = 16u + static_cast<std::uint32_t>(36 * ri + 6 * gi + bi);
+      int best_distance = distance(levels[ri], levels[gi], levels[bi]);
+      for (int i = 0; i < 24; ++i) {
+        const int grey = 8 + 10 * i;
+        const int d = distance(grey, grey, grey);
+        if (d < best_distance) {
+          best_distance = d;
+          best = 232u + static_cast<std::uint32_t>(i);
+        }
+      }
+      return best;
+    }
+    case ColourDepth::ansi16: {
+      // The terminal's sixteen colours in their own order, as a VGA shows them.
+      constexpr std::uint8_t ansi[16][3] = {
+          {0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+          {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+          {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+          {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+      std::uint32_t best = 0;
+      int best_distance = -1;
+      for (std::uint32_t i = 0; i < 16; ++i) {
+        const int d = distance(ansi[i][0], ansi[i][1], ansi[i][2]);
+        if (best_distance < 0 || d < best_distance) {
+          best_distance = d;
+          best = i;
+        }
+      }
+      return best;
+    }
+  }
+  return 0;
+}
+
+void image_from_machine(ScreenImage& image, bool blink_hidden) {
+  const pc::Machine& m = pc::machine();
+  std::memcpy(image.cells, m.text_buffer, sizeof image.cells);
+  for (int i = 0; i < 16; ++i) {
+    const pc::DacRegister c = pc::shown_colour(static_cast<std::uint8_t>(i));
+    image.rgb[i][0] = static_cast<std::uint8_t>((c.red & 0x3F) * 255 / 63);
+    image.rgb[i][1] = static_cast<std::uint8_t>((c.green & 0x3F) * 255 / 63);
+    image.rgb[i][2] = static_cast<std::uint8_t>((c.blue & 0x3F) * 255 / 63);
+  }
+  image.cursor_row = m.cursor_row < rows ? m.cursor_row : rows - 1;
+  image.cursor_column = m.cursor_column < columns ? m.cursor_column : columns - 1;
+  image.cursor_visible = pc::cursor_visible();
+  image.blink_hidden = blink_hidden;
+}
+
+bool image_has_blink(const ScreenImage& image) {
+  for (std::size_t i = 0; i < pc::text_buffer_size; i += 2) {
+    const std::uint8_t code = image.cells[i];
+    const std::uint8_t attribute = image.cells[i + 1];
+    if ((attribute & 0x80) == 0 || blank_code(code))
+      continue;
+    const std::uint8_t* fg = image.rgb[attribute & 0x0F];
+    const std::uint8_t* bg = image.rgb[(attribute >> 4) & 0x07];
+    if (std::memcmp(fg, bg, 3) != 0)
+      return true;
+  }
+  return false;
+}
+
+void renderer_reset(Renderer& renderer, const TerminalTraits& traits) {
+  prepare_glyphs();
+  renderer.traits = traits;
+  renderer_invalidate(renderer);
+  renderer.start = frame_prefix;
+  renderer.size = 0;
+}
+
+void renderer_invalidate(Renderer& renderer) {
+  renderer.valid = false;
+  renderer.cursor_row = -1;
+  renderer.cursor_column = -1;
+  renderer.sgr_fg = colour_unknown;
+  renderer.sgr_bg = colour_unknown;
+  renderer.cursor_state = -1;
+}
+
+std::size_t render_frame(Renderer& r, const ScreenImage& image) {
+  prepare_glyphs();
+  std::uint32_t colours[16];
+  for (int i = 0; i < 16; ++i)
+    colours[i] = terminal_colour(r.traits.depth, image.rgb[i]);
+  CellLook want[cell_count];
+  for (int i = 0; i < cell_count; ++i)
+    want[i] = look_of(image.cells[2 * i], image.cells[2 * i + 1], colours, image.blink_hidden);
+
+  char* const body = r.out + frame_prefix;
+  char* end;
+  if (!r.valid) {
+    Encoder e = encoder_for(r, want, r.shown, body);
+    encode_erased_screen(e, r.traits.exact_fit);
+    encode_cells(e);
+    keep_encoder(r, e);
+    end = e.p;
+    r.valid = true;
+  } else {
+    int changed = 0;
+    for (int i = 0; i < cell_count; ++i)
+      changed += r.shown[i] == want[i] ? 0 : 1;
+    std::memcpy(r.spare, r.shown, sizeof r.spare);
+    Encoder e = encoder_for(r, want, r.shown, body);
+    encode_cells(e);
+    end = e.p;
+    if (changed > redraw_trial_cells && r.traits.erase_fills_colour && r.traits.exact_fit) {
+      // A new screen may be shorter as an erase to its main colour and what
+      // stands on it; the way that takes fewer bytes is kept.
+      Encoder trial = encoder_for(r, want, r.spare, r.spare_out);
+      encode_erased_screen(trial, true);
+      encode_cells(trial);
+      if (trial.p - r.spare_out < end - body) {
+        const auto length = static_cast<std::size_t>(trial.p - r.spare_out);
+        std::memcpy(body, r.spare_out, length);
+        std::memcpy(r.shown, r.spare, sizeof r.shown);
+        end = body + length;
+        e = trial;
+      }
+    }
+    keep_encoder(r, e);
+  }
+  const bool drew = end != body;
+  encode_cursor(r, image, end);
+
+  std::size_t start = frame_prefix;
+  const auto body_size = static_cast<std::size_t>(end - body);
+  if (drew && body_size > synchronized_threshold) {
+    if (r.traits.synchronized_output) {
+      constexpr char begin[] = "\x1b[?2026h";
+      start -= sizeof begin - 1;
+      std::memcpy(r.out + start, begin, sizeof begin - 1);
+      end = put_text(end, "\x1b[?2026l");
+    } else if (r.cursor_state == 1) {
+      // Without synchronized output the cursor is kept out of sight while
+      // the frame is drawn, so it is not seen running across the screen.
+      constexpr char hide[] = "\x1b[?25l";
+      start -= sizeof hide - 1;
+      std::memcpy(r.out + start, hide, sizeof hide - 1);
+      end = put_text(end, "\x1b[?25h");
+    }
+  }
+  r.start = start;
+  r.size = static_cast<std::size_t>(end - (r.out + start));
+  return r.size;
+}
+
+}  // namespace host::tty

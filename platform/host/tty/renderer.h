@@ -1,0 +1,85 @@
+// The emulated screen drawn in a terminal. The renderer keeps what the
+// terminal shows and, for each new image, encodes only what looks different:
+// changed cells as UTF-8 glyphs, colours through the PC's palette in the
+// terminal's colour depth, the fewest cursor moves and colour sequences.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace host::tty {
+
+enum class ColourDepth : std::uint8_t { direct, indexed256, ansi16 };
+
+struct TerminalTraits {
+  ColourDepth depth;
+  bool erase_fills_colour;   // erasing paints the current background (most terminals)
+  bool synchronized_output;  // large frames are bracketed so they never tear
+  bool exact_fit;  // the terminal is 80x25, so a whole-screen erase stays on the PC's screen
+};
+
+inline constexpr int cell_count = pc::screen_columns * pc::screen_rows;
+
+// What is to be shown: the cells, the sixteen colours as the palette and DAC
+// make them (8 bits a component), the cursor, and the blink phase.
+struct ScreenImage {
+  std::uint8_t cells[pc::text_buffer_size];
+  std::uint8_t rgb[16][3];
+  std::uint8_t cursor_row;
+  std::uint8_t cursor_column;
+  bool cursor_visible;
+  bool blink_hidden;  // blinking cells are in their phase without foreground
+};
+
+// The image of the emulated PC as it stands.
+void image_from_machine(ScreenImage& image, bool blink_hidden);
+
+// Whether a cell that blinks shows anything that blinking would change.
+bool image_has_blink(const ScreenImage& image);
+
+// How a cell looks in the terminal: what the diff compares.
+struct CellLook {
+  std::uint32_t fg;  // terminal colour, or look_any where it does not show
+  std::uint32_t bg;
+  std::uint8_t code;  // code page 437; every blank glyph as a space
+  friend bool operator==(const CellLook&, const CellLook&) = default;
+};
+
+inline constexpr std::uint32_t look_any = 0xFFFFFFFEu;
+inline constexpr std::uint32_t colour_unknown = 0xFFFFFFFFu;
+
+inline constexpr std::size_t frame_capacity = 160 * 1024;
+inline constexpr std::size_t frame_prefix = 16;
+
+struct Renderer {
+  TerminalTraits traits;
+  bool valid;  // `shown` is what the terminal holds
+  CellLook shown[cell_count];
+  int cursor_row;     // where the terminal's cursor is, -1 when not known
+  int cursor_column;  // -1 when not known
+  std::uint32_t sgr_fg;
+  std::uint32_t sgr_bg;
+  int cursor_state;  // -1 not known, 0 hidden, 1 shown
+  // The encoded frame is out[start, start + size).
+  std::size_t start;
+  std::size_t size;
+  char out[frame_capacity];
+  // Scratch for trying a frame two ways.
+  CellLook spare[cell_count];
+  char spare_out[frame_capacity];
+};
+
+// Forgets everything the terminal shows: the next frame is drawn whole.
+void renderer_reset(Renderer& renderer, const TerminalTraits& traits);
+void renderer_invalidate(Renderer& renderer);
+
+// Encodes what `image` changes on the terminal; answers the byte count (0 when
+// nothing changed). The bytes are at renderer.out + renderer.start.
+std::size_t render_frame(Renderer& renderer, const ScreenImage& image);
+
+// The terminal colour for an RGB colour in the given depth.
+std::uint32_t terminal_colour(ColourDepth depth, const std::uint8_t rgb[3]);
+
+}  // namespace host::tty
