@@ -25,6 +25,9 @@
 #       script at a time; e2e_start again after e2e_stop for another run.
 #   e2e_keys args...        tmux send-keys arguments: e2e_keys Enter; e2e_keys -l 'text';
 #                           e2e_keys Escape; e2e_keys F1; e2e_keys M-q; e2e_keys C-c
+#                           A lone ESC is told from Alt+key by a pause of 50 ms: when the
+#                           last argument is Escape, e2e_keys waits 0.15 s after sending it,
+#                           and a key sent right after ESC in one call reads as Alt+key.
 #   e2e_wait_for text [timeout_s=10]      waits until `text` (fixed string) is on screen
 #   e2e_wait_gone text [timeout_s=10]     waits until `text` is no longer on screen
 #   e2e_wait_screen pattern [timeout_s=10]  waits until the screen matches a grep -E pattern
@@ -35,6 +38,7 @@
 #   e2e_expect_line row text  fails unless line `row` (from 1) contains `text`
 #   e2e_resize cols rows    resizes the window (the program gets SIGWINCH)
 #   e2e_pid                 prints the program's process id (valid while it runs)
+#   e2e_pane_tty            prints the terminal device of the window (for stty -g < it)
 #   e2e_signal SIG          sends a signal (TERM, HUP, ...) to the program itself
 #   e2e_running             succeeds while the program has not ended
 #   e2e_wait_exit [timeout_s=10]
@@ -157,6 +161,13 @@ e2e_start() {
 
 e2e_keys() {
   _e2e_tmux send-keys -t "$E2E_TARGET" "$@" || e2e_fail "send-keys $*"
+  case ${!#} in
+    Escape | Esc) sleep 0.15 ;;
+  esac
+}
+
+e2e_pane_tty() {
+  _e2e_tmux display-message -p -t "$E2E_TARGET" '#{pane_tty}'
 }
 
 e2e_screen() {

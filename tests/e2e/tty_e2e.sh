@@ -1,0 +1,148 @@
+#!/bin/bash
+# The terminal host in a real terminal: picture, colours, keys, fades, the
+# end of a run in both end-screen modes, signals, suspend, resize, and the
+# terminal's modes after every way out.
+set -u
+source "${E2E_LIB:-$(dirname "$0")/lib.sh}"
+probe=${E2E_BIN_tty_probe:?the probe program}
+
+expect_status() {
+  [[ $E2E_STATUS == "$1" ]] || e2e_fail "exit status $E2E_STATUS, expected $1 ($2)"
+}
+
+# -- Picture, colours, keys, and the kept last screen -------------------------
+e2e_start -- "$probe"
+e2e_wait_for READY
+e2e_expect_line 1 "TTY PROBE"
+e2e_expect_line 2 "Box: ╔═╦╗░▒▓█☺♥⌂"
+e2e_expect_line 5 "STDOUT console"
+e2e_expect_line 25 "Bottom right corner:"
+[[ "$(e2e_line 25)" == *"#" ]] || e2e_fail "the bottom-right cell is not drawn"
+colour="$(e2e_screen_colour)"
+[[ $colour == *"38;2;255;255;255"*"48;2;0;0;170"*"TTY PROBE"* ||
+   $colour == *"48;2;0;0;170"*"38;2;255;255;255"*"TTY PROBE"* ]] \
+  || e2e_fail "the title is not bright white on blue in 24-bit colour"
+[[ $colour == *"38;2;170;85;0"* ]] || e2e_fail "brown (palette register 14h) is not shown"
+
+e2e_keys Up Down Left Right Home End PPage NPage IC DC
+e2e_wait_for "COUNT 10"
+e2e_expect_line 8 "KEYS 4800 5000 4B00 4D00 4700 4F00 4900 5100 5200 5300"
+e2e_keys F1 F11 F12 Enter Tab BTab BSpace
+e2e_keys Escape
+e2e_keys M-q M-n C-a a Z 5
+e2e_keys -l 'é€'
+e2e_wait_for "COUNT 25"
+e2e_expect_line 8 "8500 8600 1C0D 0F09 0F00 0E08 011B 1000 3100 1E01 1E61 2C5A 0635 0082"
+e2e_keys C-Up S-F1 C-Left
+e2e_wait_for "COUNT 28"
+[[ "$(e2e_line 8)" == *"8D00 5400 7300" ]] || e2e_fail "modified keys: $(e2e_line 8)"
+
+# A pasted text arrives as typed keys.
+e2e_keys -l 'xy'
+_e2e_tmux set-buffer -- $'pa\nz'
+_e2e_tmux paste-buffer -p -t "$E2E_TARGET"
+e2e_wait_for "COUNT 34"
+[[ "$(e2e_line 8)" == *"2D78 1579 1970 1E61 1C0D 2C7A" ]] || e2e_fail "paste: $(e2e_line 8)"
+
+# A fade to black hides everything; the next key fades back in.
+e2e_keys f
+e2e_wait_gone "TTY PROBE"
+[[ -z "$(e2e_screen | tr -d ' \n')" ]] || e2e_fail "text left on a black palette"
+e2e_keys g
+e2e_wait_for "TTY PROBE"
+
+e2e_keys F10
+e2e_wait_exit
+expect_status 3 "F10"
+e2e_expect_tty_restored
+e2e_expect_line 1 "TTY PROBE"
+e2e_expect_line 4 "BLINK"
+# The program left its cursor on row 9; the prompt comes on the row below.
+e2e_expect_line 10 'e2e$'
+read -r _ cursor_row cursor_visible <<<"$(e2e_cursor)"
+[[ $cursor_row == 9 && $cursor_visible == 1 ]] || e2e_fail "cursor after the end: $(e2e_cursor)"
+
+# -- The user's screen back, in the restore mode ------------------------------
+e2e_start -- bash -c 'echo "USER SCREEN LINE"; exec "$0" restore' "$probe"
+e2e_wait_for READY
+e2e_keys F10
+e2e_wait_exit
+expect_status 3 "restore mode"
+e2e_expect_tty_restored
+e2e_wait_for "USER SCREEN LINE"
+screen="$(e2e_screen)"
+[[ $screen != *"TTY PROBE"* ]] || e2e_fail "the probe's screen was left in restore mode"
+
+# -- Ctrl+C, SIGTERM, SIGHUP: the terminal as it was, the signal's status -----
+for case in "C-c 130" "TERM 143" "HUP 129" "QUIT 131"; do
+  read -r how status <<<"$case"
+  e2e_start -- "$probe" restore
+  e2e_wait_for READY
+  if [[ $how == C-c ]]; then
+    e2e_keys C-c
+  else
+    e2e_signal "$how"
+  fi
+  e2e_wait_exit
+  expect_status "$status" "$how"
+  e2e_expect_tty_restored
+  [[ "$(e2e_screen)" != *"TTY PROBE"* ]] || e2e_fail "$how left the probe's screen"
+done
+
+# -- Suspend and resume (under a shell with job control, as a user has) ------
+e2e_start -- bash -c 'set -m; "$0"; echo "STOPPED $?"; read -r; fg' "$probe"
+e2e_wait_for READY
+pane_tty="$(e2e_pane_tty)"
+e2e_keys C-z
+e2e_wait_for "STOPPED 148"
+[[ "$(stty -g <"$pane_tty")" == "$(e2e_stty_before)" ]] \
+  || e2e_fail "the terminal was not restored while suspended"
+e2e_keys Enter
+e2e_wait_for "TTY PROBE"
+e2e_wait_gone "STOPPED 148"
+e2e_keys a
+e2e_wait_for "LAST 1E61 COUNT 1"
+
+# -- Resize: a notice while too small, the picture again after ----------------
+e2e_resize 60 20
+e2e_wait_for "Terminal too small."
+e2e_wait_for "now 60 x 20."
+e2e_resize 80 25
+e2e_wait_for "TTY PROBE"
+e2e_expect_line 2 "Box: ╔═╦╗░▒▓█☺♥⌂"
+e2e_keys F10
+e2e_wait_exit
+expect_status 3 "after resize"
+e2e_expect_tty_restored
+
+# -- Fewer colours -------------------------------------------------------------
+E2E_COLORTERM='' E2E_TERM=xterm-256color e2e_start -- "$probe"
+e2e_wait_for READY
+[[ "$(e2e_screen_colour)" == *"48;5;19"* ]] || e2e_fail "no 256-colour blue background"
+e2e_keys F10
+e2e_wait_exit
+E2E_COLORTERM='' E2E_TERM=screen e2e_start -- "$probe"
+e2e_wait_for READY
+colour="$(e2e_screen_colour)"
+[[ $colour == *$'\e[44m'* || $colour == *"44;"* || $colour == *";44m"* ]] \
+  || e2e_fail "no 16-colour blue background"
+[[ $colour != *"38;2;"* && $colour != *"38;5;"* ]] || e2e_fail "more than 16 colours sent"
+e2e_keys F10
+e2e_wait_exit
+
+# -- Standard output to a file -------------------------------------------------
+e2e_start -C "$E2E_DIR" -- bash -c 'exec "$0" > out.txt' "$probe"
+e2e_wait_for READY
+e2e_expect_line 5 "STDOUT file"
+e2e_keys F10
+e2e_wait_exit
+[[ "$(cat "$E2E_DIR/out.txt")" == $'probe output\r' ]] || e2e_fail "standard output: $(cat -v "$E2E_DIR/out.txt")"
+e2e_stop
+
+# -- No terminal at all --------------------------------------------------------
+setsid -w "$probe" </dev/null >"$E2E_DIR/none.out" 2>"$E2E_DIR/none.err"
+status=$?
+[[ $status == 1 ]] || e2e_fail "without a terminal: status $status"
+[[ "$(wc -l <"$E2E_DIR/none.err")" == 1 && "$(cat "$E2E_DIR/none.err")" == *"/dev/tty"* ]] \
+  || e2e_fail "without a terminal: '$(cat "$E2E_DIR/none.err")'"
+echo "terminal host end-to-end: ok"
