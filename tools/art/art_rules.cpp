@@ -393,11 +393,13 @@ void check_interface_2(Report& report, const Screen& screen) {
         report.at(row, column, "the frame's side is missing");
     }
     for (int left : {23, 52}) {
-      const bool divider =
-          drawn(screen, row, left) || drawn(screen, row, left + 1) || drawn(screen, row, left + 2);
+      bool divider = false;
+      for (int column = left; column <= left + 2; ++column) {
+        divider = divider || (drawn(screen, row, column) && shade(screen.glyph(row, column)));
+      }
       if (!divider) {
         report.at(row, left,
-                  "the divider of columns " + std::to_string(left) + " to " +
+                  "the shaded divider of columns " + std::to_string(left) + " to " +
                       std::to_string(left + 2) + " is missing");
       }
     }

@@ -302,7 +302,13 @@ TEST(ScreenRules, BrokenMenuInterface2IsRejectedWithThePlace) {
       {"frame side missing", [](auto& s) { s.set(14, 77, ' ', 0x07); },
        "row 14, column 77: the frame's side is missing"},
       {"divider missing", [](auto& s) { clear(s, 13, 23, 25); },
-       "row 13, column 23: the divider of columns 23 to 25 is missing"},
+       "row 13, column 23: the shaded divider of columns 23 to 25 is missing"},
+      {"divider not shaded",
+       [](auto& s) {
+         for (int column = 52; column <= 54; ++column)
+           s.set(19, column, '|', 0x06);
+       },
+       "row 19, column 52: the shaded divider of columns 52 to 54 is missing"},
       {"something after the credit line", [](auto& s) { s.set(22, 72, 254, 0x02); },
        "row 22, column 72: right of the credit line"},
       {"blank row drawn", [](auto& s) { s.set(9, 2, 220, 0x02); }, "row 9 must stay blank"},
