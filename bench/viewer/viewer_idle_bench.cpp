@@ -10,41 +10,46 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// utime + stime of a process, in clock ticks.
-long cpu_ticks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos)
+// Time the process has run on a CPU, in nanoseconds; -1 when unknown.
+long long cpu_ns(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  if (!(schedstat >> ns))
     return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string skip;
-  for (int i = 0; i < 11; ++i)
-    fields >> skip;  // state .. cmajflt
-  long utime = 0, stime = 0;
-  fields >> utime >> stime;
-  return utime + stime;
+  return ns;
 }
 
-// Reads and drops what the program draws for `seconds`, so that it never
-// blocks on a full terminal.
-void drain(int master, double seconds) {
+// The process's state letter (S sleeping, R running, Z ended).
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+// Reads what the program draws for `seconds`, so that it never blocks on a
+// full terminal; answers the bytes.
+std::string drain(int master, double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  std::string drawn;
   char buffer[4096];
   while (Clock::now() < end) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20) > 0 && read(master, buffer, sizeof buffer) <= 0)
-      return;
+    if (poll(&p, 1, 20) <= 0)
+      continue;
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0)
+      break;
+    drawn.append(buffer, static_cast<std::size_t>(got));
   }
+  return drawn;
 }
 
 void BM_MenuWaitingForAKey(benchmark::State& state) {
@@ -67,15 +72,16 @@ void BM_MenuWaitingForAKey(benchmark::State& state) {
     drain(master, 0.5);
     if (write(master, "1", 1) != 1)
       state.SkipWithError("could not type 1");
-    drain(master, 3.5);  // the title and the menu's fade in
-    const long before = cpu_ticks(pid);
+    const std::string menu = drain(master, 3.5);  // the title and the menu's fade in
+    const long long before = cpu_ns(pid);
     const auto start = Clock::now();
     drain(master, measured_s);
-    const long after = cpu_ticks(pid);
+    const long long after = cpu_ns(pid);
+    const char waiting_state = process_state(pid);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(wall);
-    const double ms = static_cast<double>(after - before) * 1000.0 / sysconf(_SC_CLK_TCK);
-    state.counters["cpu_ms"] = ms;
+    const double ms = static_cast<double>(after - before) / 1e6;
+    state.counters["cpu_us"] = ms * 1000.0;
     state.counters["cpu_percent"] = ms / (wall * 10.0);
     if (write(master, "\x1b", 1) != 1)
       state.SkipWithError("could not type ESC");
@@ -84,8 +90,14 @@ void BM_MenuWaitingForAKey(benchmark::State& state) {
     int status = 0;
     waitpid(pid, &status, 0);
     close(master);
-    if (before < 0 || after < 0)
+    if (menu.find("LIT Artist") == std::string::npos)
+      state.SkipWithError("the menu did not come up");
+    else if (before < 0 || after < 0)
       state.SkipWithError("could not read the CPU time");
+    else if (waiting_state != 'S')
+      state.SkipWithError("the viewer was not asleep waiting for a key");
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      state.SkipWithError("ESC did not end the viewer with exit code 0");
   }
 }
 
