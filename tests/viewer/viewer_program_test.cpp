@@ -387,6 +387,7 @@ TEST(PieceDisplay, CopiesTheLinesFiftyMillisecondsApartThenPromptsAndRedrawsTheM
   EXPECT_EQ(scripted::tones()[0].on_ms, open_ms + 250);
   const Frame& prompt = frame_at(result.times[2] - 1);
   EXPECT_EQ(prompt.text(23, 29, 19), "[[ Press Any Key ]]");
+  EXPECT_EQ(prompt.attribute(23, 29), 0x09);  // no colour from the piece's escapes
   EXPECT_EQ(prompt.text(4, 0, 6), "Line 5");
   EXPECT_EQ(prompt.text(0, 0, 80), padded("Line 1", 80));
   expect_list(frame_at(result.times[3] - 1), design_1, 1, 2);
