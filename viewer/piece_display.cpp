@@ -19,8 +19,6 @@ std::string_view base_name_of(std::uint8_t index) {
 
 void copy_piece(const crt::ShortString& path) {
   crt::console_clear();
-  piece_channel = {};
-  output_channel = {};
   crt::text_open_read(piece_channel, path.view());
   crt::text_open_stdout(output_channel);
   while (true) {
