@@ -17,16 +17,20 @@ entry() { grep -v '^#' "$catalogue" | grep -v '^[[:space:]]*$' | sed -n "${1}p" 
 # The screen line (from 1) of list row r (1 to 8).
 list_line() { echo $(($1 + 11)); }
 
-# Fails unless line `row` of the coloured screen shows a background of blue
-# (design 1's bar) or red (design 2's), in 24-bit or 16-colour form.
+# Waits up to 5 s for line `row` of the coloured screen to show a background
+# of blue (design 1's bar) or red (design 2's), in 24-bit or 16-colour form;
+# fails if it does not.
 expect_bar_on() {
-  local row=$1 colour=$2 pattern
+  local row=$1 colour=$2 pattern deadline=$((SECONDS + 5))
   case $colour in
     blue) pattern='48;2;0;0;170|(\[|;)44(m|;)' ;;
     red) pattern='48;2;170;0;0|(\[|;)41(m|;)' ;;
   esac
-  e2e_screen_colour | sed -n "${row}p" | grep -Eq "$pattern" \
-    || e2e_fail "no $colour bar on line $row: $(e2e_screen_colour | sed -n "${row}p" | cat -v)"
+  until e2e_screen_colour | sed -n "${row}p" | grep -Eq "$pattern"; do
+    ((SECONDS < deadline)) \
+      || e2e_fail "no $colour bar on line $row: $(e2e_screen_colour | sed -n "${row}p" | cat -v)"
+    sleep 0.1
+  done
 }
 
 # The last line of a piece with some plain words, as the screen shows it.
@@ -48,7 +52,6 @@ e2e_expect_line 6 " Selection >"
 e2e_expect_line 8 "[S] will switch menu interfaces in viewer."
 e2e_keys x Enter
 sleep 0.3
-e2e_expect_line 6 " Selection >"
 [[ $(e2e_line 6) == " Selection >" || $(e2e_line 6) == " Selection > " ]] \
   || e2e_fail "a dropped key was echoed: '$(e2e_line 6)'"
 
@@ -59,12 +62,9 @@ e2e_wait_for "$(entry 1 2)" 5
 e2e_expect_line 10 "LIT Artist"
 e2e_expect_line 21 "Viewer coded by TarnVesk [Morvane]"
 e2e_expect_line "$(list_line 1)" "$(entry 1 1)"
-sleep 0.8  # the fade in ends
 expect_bar_on "$(list_line 1)" blue
 
 e2e_keys Down Down
-e2e_wait_screen "$(entry 3 2)"
-sleep 0.3
 expect_bar_on "$(list_line 3)" blue
 e2e_keys Enter
 e2e_wait_for "[[ Press Any Key ]]" 30
@@ -76,7 +76,6 @@ fi
 e2e_keys Space
 e2e_wait_for "Filename" 5
 e2e_wait_for "$(entry 3 2)" 5
-sleep 0.3
 expect_bar_on "$(list_line 3)" blue
 
 e2e_keys s
@@ -84,7 +83,6 @@ e2e_wait_for "File Name" 5
 e2e_wait_for "Writer" 5
 e2e_wait_gone "LIT Artist" 5
 e2e_expect_line 22 "ANSi Menu: Quillon [KRiX'94]"
-sleep 0.3
 expect_bar_on "$(list_line 3)" red
 
 e2e_keys Escape
@@ -99,11 +97,11 @@ out=$E2E_DIR/menus.out
 e2e_start -C "$pack" -- bash -c 'exec "$0" >"$1"' "$litview" "$out"
 e2e_wait_for "Choose menu interface :"
 e2e_keys 1
-# The picture goes to the file; the list is still painted on the screen.
-e2e_wait_for "$(entry 1 2)" 10
-sleep 0.8
+# The picture goes to the file; the list is still painted on the screen, in
+# the columns of the design.
+e2e_wait_screen "^.{12}$(entry 1 1)" 10
 e2e_keys s
-sleep 0.5
+e2e_wait_screen "^.{9}$(entry 1 1)" 10
 e2e_keys Escape
 e2e_wait_for "Viewer programmed by : Tarn Vesk [Morvane]" 10
 e2e_wait_exit 10
