@@ -483,10 +483,7 @@ void emit_coded_key(const Emitter& out, unsigned code, unsigned mods) {
 }
 
 void finish_csi(KeyDecoder& d, const Emitter& out, bool alt_held) {
-  const Params p = parse_params(d.sequence, d.length);
   const unsigned extra = alt_held ? alt : 0;
-  if (p.broken)
-    return;
   // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
   if (d.length == 2 && d.sequence[0] == '[') {
     const std::uint8_t f = d.sequence[1];
@@ -494,6 +491,9 @@ void finish_csi(KeyDecoder& d, const Emitter& out, bool alt_held) {
       emit_named(out, static_cast<Named>(static_cast<int>(Named::f1) + (f - 'A')), extra);
     return;
   }
+  const Params p = parse_params(d.sequence, d.length);
+  if (p.broken)
+    return;
   if (p.marker != 0) {
     if (p.marker == '?' && p.final == 'y' && p.intermediate == '$' && p.get(0, 0) == 2026) {
       const unsigned state = p.get(1, 0);

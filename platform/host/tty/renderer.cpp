@@ -300,12 +300,17 @@ void encode_row(Encoder& e, int row) {
     }
     const CellLook& w = e.want[row_start + c];
     if (e.erase_fills_colour && is_blank(w)) {
+      // A blank run is erased rather than written where that is shorter;
+      // it need only reach the last cell in it that changes.
       int run = 1;
-      while (c + run < columns && e.want[row_start + c + run] == w)
+      int reach = 1;
+      while (c + run < columns && e.want[row_start + c + run] == w) {
         ++run;
-      // A blank run is erased rather than written where that is shorter.
-      const bool to_end = c + run == columns;
-      if ((to_end && run >= 6) || run >= 11) {
+        if (!(e.shown[row_start + c + run - 1] == w))
+          reach = run;
+      }
+      run = reach;
+      if (run >= 10) {
         erase_cells(e, row_start, c, run);
         column = c + run;
         continue;

@@ -1,0 +1,216 @@
+#include "host/tty/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host::tty {
+namespace {
+
+// What came out of the decoder, as text: keys as four hex digits, the rest by name.
+struct Collected {
+  std::vector<std::string> items;
+};
+
+void collect(void* context, DecodedInput input) {
+  auto& out = static_cast<Collected*>(context)->items;
+  char text[8];
+  switch (input.kind) {
+    case InputKind::key:
+      std::snprintf(text, sizeof text, "%04X", input.key);
+      out.emplace_back(text);
+      return;
+    case InputKind::interrupt:
+      out.emplace_back("interrupt");
+      return;
+    case InputKind::suspend:
+      out.emplace_back("suspend");
+      return;
+    case InputKind::quit:
+      out.emplace_back("quit");
+      return;
+    case InputKind::sync_supported:
+      out.emplace_back("sync");
+      return;
+    case InputKind::sync_unsupported:
+      out.emplace_back("no-sync");
+      return;
+    case InputKind::kitty_keyboard:
+      out.emplace_back("kitty");
+      return;
+    case InputKind::device_attributes:
+      out.emplace_back("da1");
+      return;
+  }
+}
+
+std::string join(const std::vector<std::string>& items) {
+  std::string text;
+  for (const auto& item : items)
+    text += (text.empty() ? "" : " ") + item;
+  return text;
+}
+
+struct Decoder {
+  KeyDecoder state{};
+  Collected out;
+  Decoder() { decoder_reset(state); }
+  void feed(const std::string& bytes, std::uint64_t at_ms = 0) {
+    decoder_feed(state, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), at_ms,
+                 collect, &out);
+  }
+  void expire(std::uint64_t at_ms) { decoder_expire(state, at_ms, collect, &out); }
+  std::string take() {
+    std::string text = join(out.items);
+    out.items.clear();
+    return text;
+  }
+};
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  const char* expected;
+};
+
+// Each sequence is followed by "z" in the tests, which must come out as the
+// key z after it: a sequence that swallowed or leaked bytes shows there.
+const Case cases[] = {
+    {"letters and digits", "aA1! ", "1E61 1E41 0231 0221 3920"},
+    {"symbols on their keys", "-=[];'`\\,./~|",
+     "0C2D 0D3D 1A5B 1B5D 273B 2827 2960 2B5C 332C 342E 352F 297E 2B7C"},
+    {"Enter, Tab, both backspaces", "\r\t\x7f\x08", "1C0D 0F09 0E08 0E08"},
+    {"Ctrl+letters", "\x01\x11\x0e\x0d", "1E01 1011 310E 1C0D"},
+    {"Ctrl+Space, Ctrl+]", std::string("\0\x1d", 2), "0300 1B1D"},
+    {"arrows, normal cursor keys", "\x1b[A\x1b[B\x1b[D\x1b[C", "4800 5000 4B00 4D00"},
+    {"arrows, application cursor keys", "\x1bOA\x1bOB\x1bOD\x1bOC", "4800 5000 4B00 4D00"},
+    {"Home and End, every form", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+     "4700 4F00 4700 4F00 4700 4F00 4700 4F00"},
+    {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", "5200 5300 4900 5100"},
+    {"F1-F4, SS3 and CSI forms", "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[11~\x1b[14~",
+     "3B00 3C00 3D00 3E00 3B00 3E00"},
+    {"F1-F5 of the Linux console", "\x1b[[A\x1b[[B\x1b[[E", "3B00 3C00 3F00"},
+    {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+     "3F00 4000 4100 4200 4300 4400 8500 8600"},
+    {"modified arrows", "\x1b[1;5A\x1b[1;3D\x1b[1;2C\x1b[1;5C", "8D00 9B00 4D00 7400"},
+    {"modified editing keys", "\x1b[3;5~\x1b[5;5~\x1b[1;5H\x1b[1;3F", "9300 8400 7700 9F00"},
+    {"modified function keys", "\x1b[1;2P\x1b[1;5P\x1bO2P\x1b[15;2~\x1b[24;3~\x1b[1;2R",
+     "5400 5E00 5400 5800 8C00 5600"},
+    {"Shift+Tab", "\x1b[Z", "0F00"},
+    {"Alt+letters as ESC prefix", "\x1bq\x1bn\x1bm\x1bQ", "1000 3100 3200 1000"},
+    {"Alt+digits and Alt+Backspace",
+     "\x1b"
+     "1\x1b"
+     "0\x1b\x7f",
+     "7800 8100 0E00"},
+    {"Alt+arrow after ESC ESC", "\x1b\x1b[A", "9800"},
+    {"kitty: ESC, Alt+Q, Ctrl+A, Ctrl+Enter", "\x1b[27u\x1b[113;3u\x1b[97;5u\x1b[13;5u",
+     "011B 1000 1E01 1C0A"},
+    {"kitty: Shift+Tab, Backspace, Num Lock ignored", "\x1b[9;2u\x1b[127u\x1b[97;129u",
+     "0F00 0E08 1E61"},
+    {"kitty: keypad digits with their scan codes", "\x1b[57407u\x1b[57401u\x1b[57399u",
+     "4838 5032 5230"},
+    {"kitty: keypad arrows", "\x1b[57419u\x1b[57420u", "4800 5000"},
+    {"kitty: a key release gives nothing", "\x1b[97;1:3u", ""},
+    {"kitty: Alt+Shift+letter", "\x1b[97;4u", "1E00"},
+    {"modifyOtherKeys form", "\x1b[27;5;97~", "1E01"},
+    {"UTF-8 in code page 437", "é£░", "0082 009C 00B0"},
+    {"UTF-8 outside code page 437 is dropped", "€😀", ""},
+    {"broken UTF-8 is dropped",
+     "\xc3"
+     "a\xe2\x94"
+     "b\xff\x80",
+     "1E61 3062"},
+    {"overlong UTF-8 is dropped", "\xc0\xaf\xe0\x80\xaf", ""},
+    {"Ctrl+C, Ctrl+Z, Ctrl+\\", "\x03\x1a\x1c", "interrupt suspend quit"},
+    {"kitty Ctrl+C, Ctrl+Z", "\x1b[99;5u\x1b[122;5u", "interrupt suspend"},
+    {"synchronized output replies", "\x1b[?2026;2$y\x1b[?2026;1$y\x1b[?2026;0$y",
+     "sync sync no-sync"},
+    {"kitty flags and device attributes replies", "\x1b[?1u\x1b[?62;22c", "kitty da1"},
+    {"other replies are dropped", "\x1b[>1;10;0c\x1b[12;40R\x1b[?1;2$y", ""},
+    {"string replies are dropped",
+     "\x1b]11;rgb:0/0/0\x1b\\\x1b]10;x\x07\x1bP1$r0m\x1b\\\x1b_a\x1b\\", ""},
+    {"unknown sequences are dropped whole", "\x1b[99x\x1b[1;2;3;4;5;6A\x1b[<0;10;5M\x1b[I\x1b[O",
+     ""},
+    {"a sequence cut by another", "\x1b[1\x1b[B", "5000"},
+    {"an overlong sequence is dropped", "\x1b[" + std::string(100, '1') + "A", ""},
+    {"bracketed paste: typed, controls left out", "\x1b[200~a\x1b[Ab\r\n\x1b\x03\x1b[201~c",
+     "1E61 1A5B 1E41 3062 1C0D 2E63"},
+    {"pasted LF alone is Enter", "\x1b[200~x\ny\x1b[201~", "2D78 1C0D 1579"},
+};
+
+TEST(KeyDecoder, SequencesGiveTheirKeysAndNothingElse) {
+  for (const Case& c : cases) {
+    Decoder d;
+    d.feed(c.bytes + "z");
+    const std::string expected = std::string(c.expected) + (*c.expected ? " " : "") + "2C7A";
+    EXPECT_EQ(d.take(), expected) << c.what;
+  }
+}
+
+TEST(KeyDecoder, ByteByByteReadsGiveTheSameKeys) {
+  for (const Case& c : cases) {
+    Decoder d;
+    for (char b : c.bytes + "z")
+      d.feed(std::string(1, b), 0);
+    const std::string expected = std::string(c.expected) + (*c.expected ? " " : "") + "2C7A";
+    EXPECT_EQ(d.take(), expected) << c.what;
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeIsDecidedAfterFiftyMilliseconds) {
+  Decoder d;
+  d.feed("\x1b", 1000);
+  EXPECT_EQ(decoder_timeout_ms(d.state, 1010), 40);
+  d.expire(1049);
+  EXPECT_EQ(d.take(), "");
+  d.expire(1050);
+  EXPECT_EQ(d.take(), "011B");
+  EXPECT_EQ(decoder_timeout_ms(d.state, 1050), -1);
+  d.feed("a", 1060);
+  EXPECT_EQ(d.take(), "1E61");
+}
+
+TEST(KeyDecoder, HeldBytesDecideOnTimeOut) {
+  struct Held {
+    const char* bytes;
+    const char* expected;
+  } held[] = {
+      {"\x1b\x1b", "011B 011B"},  // two ESC presses
+      {"\x1b[", "1A00"},          // Alt+[
+      {"\x1bO", "1800"},          // Alt+O
+      {"\x1b[1;", ""},            // a cut-off sequence
+      {"\xe2\x94", ""},           // a cut-off character
+  };
+  for (const Held& h : held) {
+    Decoder d;
+    d.feed(h.bytes, 0);
+    EXPECT_EQ(d.take(), "") << h.bytes;
+    d.expire(lone_escape_ms);
+    EXPECT_EQ(d.take(), h.expected) << h.bytes;
+    d.feed("a", 100);
+    EXPECT_EQ(d.take(), "1E61") << h.bytes;
+  }
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsWithinTheWaitIsOneKey) {
+  Decoder d;
+  d.feed("\x1b", 0);
+  d.feed("[", 30);
+  d.expire(60);  // 30 ms after the last byte: still waiting
+  d.feed("A", 70);
+  EXPECT_EQ(d.take(), "4800");
+}
+
+TEST(KeyDecoder, EscapeThenKeyInOneReadIsAlt) {
+  Decoder d;
+  d.feed("\x1bx");
+  EXPECT_EQ(d.take(), "2D00");
+  d.feed("\x1b\x1bx");  // ESC, then Alt+X
+  EXPECT_EQ(d.take(), "011B 2D00");
+}
+
+}  // namespace
+}  // namespace host::tty

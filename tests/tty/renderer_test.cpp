@@ -1,0 +1,501 @@
+#include "host/tty/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "host/scripted/scripted_host.h"
+#include "pc/cp437.h"
+#include "pc/machine.h"
+
+namespace host::tty {
+namespace {
+
+// A terminal of 80x25 that understands what a renderer may send, and fails
+// the test on anything else. It holds for each cell the glyph and the two
+// colours as SGR left them, as text, so a test can compare it with the image.
+struct ModelTerminal {
+  struct Cell {
+    char32_t glyph = U' ';
+    std::string fg = "default";
+    std::string bg = "default";
+  };
+  Cell cells[25][80];
+  int row = 0;
+  int column = 0;
+  std::string fg = "default";
+  std::string bg = "default";
+  bool cursor_shown = true;
+  bool erase_fills_colour = true;
+  int synchronized_depth = 0;
+
+  static std::string colour_text(const std::vector<int>& p, std::size_t& i, bool& ok) {
+    const int kind = p[i];
+    if (i + 1 < p.size() && p[i + 1] == 2 && i + 4 < p.size()) {
+      std::string text = "rgb " + std::to_string(p[i + 2]) + "," + std::to_string(p[i + 3]) + "," +
+                         std::to_string(p[i + 4]);
+      i += 4;
+      return text;
+    }
+    if (i + 2 < p.size() && p[i + 1] == 5) {
+      i += 2;
+      return "256 " + std::to_string(p[i]);
+    }
+    ok = false;
+    return std::to_string(kind);
+  }
+
+  void sgr(const std::vector<int>& p) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const int v = p[i];
+      bool ok = true;
+      if (v == 0) {
+        fg = bg = "default";
+      } else if (v == 38) {
+        fg = colour_text(p, i, ok);
+      } else if (v == 48) {
+        bg = colour_text(p, i, ok);
+      } else if (v >= 30 && v <= 37) {
+        fg = "16 " + std::to_string(v - 30);
+      } else if (v >= 90 && v <= 97) {
+        fg = "16 " + std::to_string(v - 90 + 8);
+      } else if (v >= 40 && v <= 47) {
+        bg = "16 " + std::to_string(v - 40);
+      } else if (v >= 100 && v <= 107) {
+        bg = "16 " + std::to_string(v - 100 + 8);
+      } else {
+        ok = false;
+      }
+      ASSERT_TRUE(ok) << "SGR parameter " << v;
+    }
+  }
+
+  void erase(int r, int c) { cells[r][c] = Cell{U' ', "any", erase_fills_colour ? bg : "default"}; }
+
+  void feed(const std::string& bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1B) {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences are sent";
+        std::size_t j = i + 2;
+        std::string params;
+        while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7E))
+          params += bytes[j++];
+        ASSERT_LT(j, bytes.size()) << "cut-off sequence";
+        csi(params, bytes[j]);
+        i = j + 1;
+      } else if (b == '\r') {
+        column = 0;
+        ++i;
+      } else if (b == '\n') {
+        ASSERT_LT(row, 24) << "a line feed would scroll";
+        ++row;
+        ++i;
+      } else if (b == '\b') {
+        ASSERT_GT(column, 0);
+        --column;
+        ++i;
+      } else {
+        ASSERT_GE(b, 0x20) << "control byte " << int(b);
+        char32_t u;
+        int length;
+        if (b < 0x80) {
+          u = b, length = 1;
+        } else if (b < 0xE0) {
+          u = b & 0x1F, length = 2;
+        } else {
+          u = b & 0x0F, length = 3;
+        }
+        ASSERT_LE(i + length, bytes.size());
+        for (int k = 1; k < length; ++k)
+          u = u << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        cells[row][column] = Cell{u, fg, bg};
+        if (column < 79)
+          ++column;  // autowrap is off: the last column stays
+        i += static_cast<std::size_t>(length);
+      }
+    }
+  }
+
+  void csi(const std::string& params, char final) {
+    std::vector<int> p;
+    bool is_private = !params.empty() && params[0] == '?';
+    {
+      std::string number;
+      for (char ch : params.substr(is_private ? 1 : 0) + ";") {
+        if (ch == ';') {
+          p.push_back(number.empty() ? 0 : std::stoi(number));
+          number.clear();
+        } else {
+          number += ch;
+        }
+      }
+    }
+    auto arg = [&](std::size_t k, int fallback) {
+      return k < p.size() && p[k] != 0 ? p[k] : fallback;
+    };
+    if (is_private) {
+      ASSERT_TRUE(final == 'h' || final == 'l');
+      if (p[0] == 25)
+        cursor_shown = final == 'h';
+      else if (p[0] == 2026)
+        synchronized_depth += final == 'h' ? 1 : -1;
+      else
+        FAIL() << "private mode " << p[0];
+      return;
+    }
+    switch (final) {
+      case 'm':
+        sgr(p);
+        return;
+      case 'H':
+        row = arg(0, 1) - 1;
+        column = arg(1, 1) - 1;
+        ASSERT_TRUE(row >= 0 && row < 25 && column >= 0 && column < 80);
+        return;
+      case 'G':
+        column = arg(0, 1) - 1;
+        ASSERT_LT(column, 80);
+        return;
+      case 'C':
+        column += arg(0, 1);
+        ASSERT_LT(column, 80);
+        return;
+      case 'X':
+        for (int c = column; c < column + arg(0, 1) && c < 80; ++c)
+          erase(row, c);
+        return;
+      case 'J':
+        ASSERT_EQ(arg(0, 0), 2);
+        for (int r = 0; r < 25; ++r)
+          for (int c = 0; c < 80; ++c)
+            erase(r, c);
+        return;
+      default:
+        FAIL() << "unexpected CSI final " << final;
+    }
+  }
+};
+
+std::string rgb_text(const std::uint8_t* c) {
+  return "rgb " + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+}
+
+// Checks that every cell of the model looks as the image says, for a
+// terminal of 24-bit colour.
+void expect_shows(const ModelTerminal& t, const ScreenImage& image) {
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const std::uint8_t code = image.cells[pc::cell_offset(r, c)];
+      const std::uint8_t attribute = image.cells[pc::cell_offset(r, c) + 1];
+      const std::string fg = rgb_text(image.rgb[attribute & 15]);
+      const std::string bg = rgb_text(image.rgb[(attribute >> 4) & 7]);
+      const bool hidden = (attribute & 0x80) && image.blink_hidden;
+      const bool blank = code == 0 || code == 0x20 || code == 0xFF || hidden || fg == bg;
+      const auto& cell = t.cells[r][c];
+      if (blank) {
+        ASSERT_EQ(cell.glyph, U' ') << r << "," << c;
+      } else {
+        ASSERT_EQ(cell.glyph, pc::cp437_to_unicode(code)) << r << "," << c;
+        ASSERT_EQ(cell.fg, fg) << r << "," << c;
+      }
+      if (code != 0xDB || blank)
+        ASSERT_EQ(cell.bg, bg) << r << "," << c;
+    }
+  }
+  ASSERT_EQ(t.cursor_shown, image.cursor_visible);
+  if (image.cursor_visible) {
+    ASSERT_EQ(t.row, image.cursor_row);
+    ASSERT_EQ(t.column, image.cursor_column);
+  }
+  ASSERT_EQ(t.synchronized_depth, 0);
+}
+
+constexpr std::uint8_t vga[16][3] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},  {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},  {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255}};
+
+ScreenImage blank_image() {
+  ScreenImage image{};
+  for (std::size_t i = 0; i < sizeof image.cells; i += 2) {
+    image.cells[i] = ' ';
+    image.cells[i + 1] = 0x07;
+  }
+  std::memcpy(image.rgb, vga, sizeof vga);
+  image.cursor_visible = true;
+  return image;
+}
+
+void put(ScreenImage& image, int row, int column, std::uint8_t code, std::uint8_t attribute) {
+  image.cells[pc::cell_offset(row, column)] = code;
+  image.cells[pc::cell_offset(row, column) + 1] = attribute;
+}
+
+struct Fixture : ::testing::Test {
+  std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
+  void SetUp() override { renderer_reset(*renderer, {ColourDepth::direct, true, false, true}); }
+  std::string render(const ScreenImage& image) {
+    const std::size_t n = render_frame(*renderer, image);
+    return std::string(renderer->out + renderer->start, n);
+  }
+};
+
+using RendererTest = Fixture;
+
+TEST_F(RendererTest, FirstFrameOfABlankScreenIsOneEraseAndTheCursor) {
+  EXPECT_EQ(render(blank_image()), "\x1b[48;2;0;0;0m\x1b[2J\x1b[1H\x1b[?25h");
+}
+
+TEST_F(RendererTest, NothingChangedSendsNothing) {
+  ScreenImage image = blank_image();
+  put(image, 3, 3, 'A', 0x1E);
+  render(image);
+  EXPECT_EQ(render(image), "");
+}
+
+TEST_F(RendererTest, OneChangedCellIsAMoveAColourAndTheGlyph) {
+  ScreenImage image = blank_image();
+  image.cursor_visible = false;
+  render(image);
+  put(image, 5, 10, 0x01, 0x0F);
+  EXPECT_EQ(render(image), "\x1b[6;11H\x1b[38;2;255;255;255m\xe2\x98\xba");
+  put(image, 5, 11, 'x', 0x0F);  // the same colours, just after: the glyph alone
+  EXPECT_EQ(render(image), "x");
+}
+
+TEST_F(RendererTest, ShortGapsAreRewrittenAndLongOnesSkipped) {
+  ScreenImage image = blank_image();
+  image.cursor_visible = false;
+  for (int c = 0; c < 40; ++c)
+    put(image, 2, c, 'a', 0x07);
+  render(image);
+  put(image, 2, 0, 'b', 0x07);
+  put(image, 2, 2, 'b', 0x07);   // one unchanged cell between: written again
+  put(image, 2, 30, 'b', 0x07);  // a long gap: a cursor move
+  EXPECT_EQ(render(image), "\rbab\x1b[27Cb");
+}
+
+TEST_F(RendererTest, BlankRunsAreErasedInTheirColour) {
+  ScreenImage image = blank_image();
+  image.cursor_visible = false;
+  render(image);
+  for (int c = 20; c < 80; ++c)
+    put(image, 4, c, ' ', 0x10);
+  EXPECT_EQ(render(image), "\x1b[5;21H\x1b[48;2;0;0;170m\x1b[60X");
+}
+
+TEST_F(RendererTest, PaletteChangeRedrawsOnlyTheCellsOfThatColour) {
+  ScreenImage image = blank_image();
+  image.cursor_visible = false;
+  put(image, 0, 0, 'R', 0x04);
+  put(image, 0, 1, 'G', 0x02);
+  render(image);
+  image.rgb[4][0] = 200;  // colour 4 is now a lighter red
+  EXPECT_EQ(render(image), "\r\x1b[38;2;200;0;0mR");
+}
+
+TEST_F(RendererTest, FadeStepDrawsEveryVisibleCellInItsNewColour) {
+  ScreenImage image = blank_image();
+  for (int c = 0; c < 80; c += 2)
+    put(image, 10, c, 0xB1, static_cast<std::uint8_t>(0x10 | (c / 2 % 15 + 1)));
+  ModelTerminal terminal;
+  terminal.feed(render(image));
+  for (int step = 7; step >= 0; --step) {
+    for (int i = 0; i < 16; ++i)
+      for (int k = 0; k < 3; ++k)
+        image.rgb[i][k] = static_cast<std::uint8_t>(vga[i][k] * step / 8);
+    const std::string frame = render(image);
+    EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
+    terminal.feed(frame);
+    expect_shows(terminal, image);
+  }
+}
+
+TEST_F(RendererTest, BlinkingCellsLoseTheirForegroundInTheHiddenPhase) {
+  ScreenImage image = blank_image();
+  put(image, 1, 1, 'B', 0x8F);
+  EXPECT_TRUE(image_has_blink(image));
+  render(image);
+  image.blink_hidden = true;
+  EXPECT_EQ(render(image), "\r\n\x1b[C \x1b[1H");
+  image.blink_hidden = false;
+  EXPECT_EQ(render(image), "\r\n\x1b[CB\x1b[1H");
+  put(image, 1, 1, 'B', 0x08);  // dark grey on black, not blinking
+  EXPECT_FALSE(image_has_blink(image));
+  put(image, 1, 1, ' ', 0x8F);  // blinking blank: nothing to blink
+  EXPECT_FALSE(image_has_blink(image));
+}
+
+TEST_F(RendererTest, HiddenCursorIsHiddenOnceAndLeftAlone) {
+  ScreenImage image = blank_image();
+  render(image);
+  image.cursor_visible = false;
+  EXPECT_EQ(render(image), "\x1b[?25l");
+  EXPECT_EQ(render(image), "");
+  image.cursor_visible = true;
+  image.cursor_row = 24;
+  image.cursor_column = 79;
+  EXPECT_EQ(render(image), "\x1b[25;80H\x1b[?25h");
+}
+
+TEST_F(RendererTest, LargeFramesAreSynchronizedWhenTheTerminalCan) {
+  renderer_reset(*renderer, {ColourDepth::direct, true, true, true});
+  ScreenImage image = blank_image();
+  for (int c = 0; c < 80; ++c)
+    put(image, 0, c, static_cast<std::uint8_t>('A' + c % 26),
+        static_cast<std::uint8_t>(c % 15 + 1));
+  const std::string frame = render(image);
+  EXPECT_EQ(frame.rfind("\x1b[?2026h", 0), 0u);
+  EXPECT_EQ(frame.substr(frame.size() - 8), "\x1b[?2026l");
+  put(image, 3, 3, 'q', 0x07);
+  EXPECT_EQ(render(image).find("2026"), std::string::npos);  // a small one is not
+}
+
+TEST(TerminalColour, NearestOfTheSmallerPalettes) {
+  struct Case {
+    std::uint8_t rgb[3];
+    std::uint32_t ansi16;
+    std::uint32_t indexed256;
+  } cases[] = {
+      {{0, 0, 0}, 0, 16},         {{0, 0, 170}, 4, 19},      {{170, 0, 0}, 1, 124},
+      {{170, 85, 0}, 3, 130},     {{170, 170, 170}, 7, 248}, {{85, 85, 255}, 12, 63},
+      {{255, 255, 255}, 15, 231}, {{255, 255, 85}, 11, 227}, {{20, 20, 20}, 0, 233},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(terminal_colour(ColourDepth::ansi16, c.rgb), c.ansi16)
+        << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]);
+    EXPECT_EQ(terminal_colour(ColourDepth::indexed256, c.rgb), c.indexed256)
+        << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]);
+  }
+}
+
+TEST_F(RendererTest, SmallerPalettesUseTheirOwnSequences) {
+  ScreenImage image = blank_image();
+  image.cursor_visible = false;
+  put(image, 0, 0, 'x', 0x1C);  // light red on blue
+  renderer_reset(*renderer, {ColourDepth::ansi16, true, false, true});
+  EXPECT_EQ(render(image), "\x1b[40m\x1b[2J\x1b[1H\x1b[91;44mx\x1b[?25l");
+  renderer_reset(*renderer, {ColourDepth::indexed256, true, false, true});
+  EXPECT_EQ(render(image), "\x1b[48;5;16m\x1b[2J\x1b[1H\x1b[38;5;203;48;5;19mx\x1b[?25l");
+}
+
+TEST_F(RendererTest, WithoutAnExactFitOrColouredErasesEveryCellIsDrawn) {
+  for (bool fills : {true, false}) {
+    renderer_reset(*renderer, {ColourDepth::direct, fills, false, false});
+    ScreenImage image = blank_image();
+    put(image, 12, 40, 'M', 0x4E);
+    ModelTerminal terminal;
+    terminal.erase_fills_colour = fills;
+    // What the terminal showed before: anything but this picture.
+    for (auto& row : terminal.cells)
+      for (auto& cell : row)
+        cell = {U'?', "junk", "junk"};
+    const std::string frame = render(image);
+    EXPECT_LT(frame.find("\x1b[0m\x1b[2J"), 8u);
+    if (!fills)
+      EXPECT_EQ(frame.find('X'), std::string::npos) << "erases leave the default colour";
+    terminal.feed(frame);
+    expect_shows(terminal, image);
+  }
+}
+
+// Random screens, palettes and cursor moves, frame after frame: whatever the
+// renderer chooses to send, the terminal must end up showing the image.
+TEST_F(RendererTest, RandomFramesAlwaysLeaveTheTerminalShowingTheImage) {
+  std::mt19937 random(1234);
+  for (const TerminalTraits traits : {TerminalTraits{ColourDepth::direct, true, true, true},
+                                      TerminalTraits{ColourDepth::direct, true, false, false},
+                                      TerminalTraits{ColourDepth::direct, false, false, true}}) {
+    renderer_reset(*renderer, traits);
+    ModelTerminal terminal;
+    terminal.erase_fills_colour = traits.erase_fills_colour;
+    ScreenImage image = blank_image();
+    const std::uint8_t codes[] = {' ', 0, 0xFF, 'a', 'Z', 0xDB, 0xB0, 0xC4, 0x01, 0x7F, 0xE1};
+    for (int frame = 0; frame < 200; ++frame) {
+      const int kind = static_cast<int>(random() % 10);
+      int changes = static_cast<int>(random() % 200);
+      if (kind == 0)
+        changes = 2000;
+      else if (kind < 5)
+        changes = 1 + static_cast<int>(random() % 8);
+      else if (kind < 7)
+        changes = 0;
+      for (int k = 0; k < changes; ++k) {
+        const int cell = static_cast<int>(random() % 2000);
+        const int row = cell / 80, column = cell % 80;
+        const auto code = codes[random() % sizeof codes];
+        // Few attributes, so that runs and repeats happen.
+        const std::uint8_t attributes[] = {0x07, 0x1F, 0x17, 0x70, 0x8E, 0x44, 0x0C, 0x00};
+        put(image, row, column, code, attributes[random() % 8]);
+      }
+      if (kind == 5) {  // a column of changes, one under the other
+        const int column = static_cast<int>(random() % 80);
+        for (int row = static_cast<int>(random() % 10); row < 25; row += 1 + frame % 2)
+          put(image, row, column, 'v', static_cast<std::uint8_t>(1 + random() % 15));
+      }
+      if (kind == 6 && image.cursor_column >= 2) {  // just left of where the cursor stood
+        put(image, image.cursor_row, image.cursor_column - 1 - frame % 2, 'l', 0x1F);
+      }
+      if (kind == 9) {  // a palette step
+        const int scale = static_cast<int>(random() % 9);
+        for (int i = 0; i < 16; ++i)
+          for (int j = 0; j < 3; ++j)
+            image.rgb[i][j] = static_cast<std::uint8_t>(vga[i][j] * scale / 8);
+      }
+      image.blink_hidden = random() % 4 == 0;
+      image.cursor_visible = random() % 3 != 0;
+      image.cursor_row = static_cast<std::uint8_t>(random() % 25);
+      image.cursor_column = static_cast<std::uint8_t>(random() % 80);
+      terminal.feed(render(image));
+      ASSERT_NO_FATAL_FAILURE(expect_shows(terminal, image)) << "frame " << frame;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host::tty
+
+namespace host::tty {
+namespace {
+
+// The image taken from the emulated PC: colours through the palette and the
+// DAC in 8 bits, the BIOS cursor, and its shape deciding visibility.
+ScreenImage taken;
+
+void program_for_image() {
+  pc::put_cell(3, 4, 'Q', 0x1E);
+  pc::machine().dac[1] = {63, 0, 21};
+  pc::machine().cursor_row = 7;
+  pc::machine().cursor_column = 9;
+  image_from_machine(taken, true);
+  pc::machine().cursor_shape = 0x2607;  // start-line bit 5: hidden
+  ScreenImage hidden;
+  image_from_machine(hidden, false);
+  EXPECT_FALSE(hidden.cursor_visible);
+  host::terminate(0);
+}
+
+TEST(ImageFromMachine, ColoursCellsAndCursorOfThePc) {
+  host::scripted::reset();
+  host::scripted::run(program_for_image);
+  EXPECT_EQ(taken.cells[pc::cell_offset(3, 4)], 'Q');
+  EXPECT_EQ(taken.cells[pc::cell_offset(3, 4) + 1], 0x1E);
+  EXPECT_EQ(taken.rgb[1][0], 255);
+  EXPECT_EQ(taken.rgb[1][1], 0);
+  EXPECT_EQ(taken.rgb[1][2], 85);
+  EXPECT_EQ(taken.rgb[6][1], 85);  // brown through palette register 14h
+  EXPECT_EQ(taken.cursor_row, 7);
+  EXPECT_EQ(taken.cursor_column, 9);
+  EXPECT_TRUE(taken.cursor_visible);
+  EXPECT_TRUE(taken.blink_hidden);
+}
+
+}  // namespace
+}  // namespace host::tty
