@@ -1,6 +1,8 @@
-// CPU the real viewer uses while its menu waits for a key: litview runs on a
-// pseudo-terminal, gets "1", and once the menu is up its CPU time is read
-// from /proc over a few seconds of waiting. It must block, not spin.
+// The real viewer on a pseudo-terminal. The CPU it uses while its menu waits
+// for a key: it gets "1", and once the menu is up its CPU time is read from
+// /proc over a few seconds of waiting; it must block, not spin. And the wall
+// time from "1" to the title on the terminal, most of it the prompt's fade
+// out of 63 steps of 10 ms, as the viewer means it to be.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -101,6 +103,61 @@ void BM_MenuWaitingForAKey(benchmark::State& state) {
   }
 }
 
+// Reads until `text` has been drawn or `seconds` have passed; answers whether it was.
+bool read_until(int master, const std::string& text, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  std::string drawn;
+  char buffer[4096];
+  while (Clock::now() < end) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 5) <= 0)
+      continue;
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0)
+      return false;
+    drawn.append(buffer, static_cast<std::size_t>(got));
+    if (drawn.find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+void BM_KeyOneToTitleOnTheTerminal(benchmark::State& state) {
+  for (auto _ : state) {
+    int master = -1;
+    winsize size{25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) {
+      state.SkipWithError("forkpty failed");
+      return;
+    }
+    if (pid == 0) {
+      if (chdir(LITPACK_PACK_DIR) != 0)
+        _exit(127);
+      setenv("TERM", "xterm-256color", 1);
+      execl(LITVIEW_PATH, "litview", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const bool prompt = read_until(master, "Choose menu interface", 5.0);
+    drain(master, 0.3);
+    const auto start = Clock::now();
+    const bool typed = write(master, "1", 1) == 1;
+    const bool title = typed && read_until(master, "What is Morvane?", 5.0);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    kill(pid, SIGTERM);
+    drain(master, 0.2);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    if (!prompt || !title)
+      state.SkipWithError("the prompt or the title did not show");
+  }
+}
+
+BENCHMARK(BM_KeyOneToTitleOnTheTerminal)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuWaitingForAKey)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
