@@ -418,6 +418,8 @@ TEST(PieceDisplay, AKeyStopsItAfterTheLineBeingWrittenAndDoesNotAnswerThePrompt)
 
 TEST(PieceDisplay, AMissingPieceShowsTheNoticeOverTheMenuAndKeepsTheSelection) {
   ScratchDir dir;
+  // A directory of the piece's name is not a piece.
+  std::filesystem::create_directory(dir.path() / piece_name(3));
   const MenuKeysResult result =
       run_menu(key::one, {key::down, key::down, key::enter, key::space, key::down});
   const Frame& notice = frame_at(result.times[3] - 1);
@@ -493,6 +495,28 @@ TEST(PieceDisplay, EveryShippedPieceOpensAndEnds) {
 }
 
 // ---- standard output and the end of the run
+
+TEST(ViewerRun, RunsAgainInOneProcessFromItsLoadTimeState) {
+  ScratchDir dir;
+  dir.write(piece_name(1), "\x1b[1;31mred\r\n");
+  const std::vector<std::uint16_t> keys = {key::down, key::enter, key::space, key::up};
+  run_menu(key::one, keys);
+  const std::vector<Frame> first = scripted::frames();
+  // A different run in between leaves the palette, the catalogue and the
+  // design in other states.
+  scripted::reset();
+  schedule_keys(0, 1000, {key::two, key::down});
+  scripted::schedule_key(2500, key::escape);  // during the menu's fade in
+  scripted::run(viewer::run_viewer);
+  run_menu(key::one, keys);
+  const std::vector<Frame>& again = scripted::frames();
+  ASSERT_EQ(again.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    ASSERT_EQ(again[i].time_ms, first[i].time_ms) << i;
+    ASSERT_EQ(again[i].cells, first[i].cells) << i;
+    ASSERT_EQ(again[i].dac, first[i].dac) << i;
+  }
+}
 
 TEST(ViewerRun, EndsWithTheCreditsTheNormalCursorAndExitCodeZero) {
   const auto start_dac = power_on_dac();
