@@ -54,22 +54,29 @@ std::string drain(int master, double seconds) {
   return drawn;
 }
 
+// Starts litview in the pack on a new 80x25 pseudo-terminal; answers its
+// process id (negative on failure) and the terminal's master side.
+pid_t start_litview(int& master) {
+  winsize size{25, 80, 0, 0};
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (chdir(LITPACK_PACK_DIR) != 0)
+      _exit(127);
+    setenv("TERM", "xterm-256color", 1);
+    execl(LITVIEW_PATH, "litview", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
 void BM_MenuWaitingForAKey(benchmark::State& state) {
   constexpr double measured_s = 5.0;
   for (auto _ : state) {
     int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    const pid_t pid = start_litview(master);
     if (pid < 0) {
       state.SkipWithError("forkpty failed");
       return;
-    }
-    if (pid == 0) {
-      if (chdir(LITPACK_PACK_DIR) != 0)
-        _exit(127);
-      setenv("TERM", "xterm-256color", 1);
-      execl(LITVIEW_PATH, "litview", static_cast<char*>(nullptr));
-      _exit(127);
     }
     drain(master, 0.5);
     if (write(master, "1", 1) != 1)
@@ -125,18 +132,10 @@ bool read_until(int master, const std::string& text, double seconds) {
 void BM_KeyOneToTitleOnTheTerminal(benchmark::State& state) {
   for (auto _ : state) {
     int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    const pid_t pid = start_litview(master);
     if (pid < 0) {
       state.SkipWithError("forkpty failed");
       return;
-    }
-    if (pid == 0) {
-      if (chdir(LITPACK_PACK_DIR) != 0)
-        _exit(127);
-      setenv("TERM", "xterm-256color", 1);
-      execl(LITVIEW_PATH, "litview", static_cast<char*>(nullptr));
-      _exit(127);
     }
     const bool prompt = read_until(master, "Choose menu interface", 5.0);
     drain(master, 0.3);
