@@ -36,20 +36,23 @@ char process_state(pid_t pid) {
   return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
 
-// Reads what the program draws for `seconds`, so that it never blocks on a
-// full terminal; answers the bytes.
-std::string drain(int master, double seconds) {
+// Reads what the program draws for `seconds`, or until it has drawn `stop`
+// when that is given, so that it never blocks on a full terminal; answers the
+// bytes.
+std::string drain(int master, double seconds, const std::string& stop = {}) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   std::string drawn;
   char buffer[4096];
   while (Clock::now() < end) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0)
+    if (poll(&p, 1, 5) <= 0)
       continue;
     const ssize_t got = read(master, buffer, sizeof buffer);
     if (got <= 0)
       break;
     drawn.append(buffer, static_cast<std::size_t>(got));
+    if (!stop.empty() && drawn.find(stop) != std::string::npos)
+      break;
   }
   return drawn;
 }
@@ -112,21 +115,7 @@ void BM_MenuWaitingForAKey(benchmark::State& state) {
 
 // Reads until `text` has been drawn or `seconds` have passed; answers whether it was.
 bool read_until(int master, const std::string& text, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  std::string drawn;
-  char buffer[4096];
-  while (Clock::now() < end) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 5) <= 0)
-      continue;
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0)
-      return false;
-    drawn.append(buffer, static_cast<std::size_t>(got));
-    if (drawn.find(text) != std::string::npos)
-      return true;
-  }
-  return false;
+  return drain(master, seconds, text).find(text) != std::string::npos;
 }
 
 void BM_KeyOneToTitleOnTheTerminal(benchmark::State& state) {
