@@ -14,8 +14,9 @@ constexpr std::uint8_t full_block = 0xDB;
 
 // Above this many bytes a frame is bracketed as one synchronized update.
 constexpr std::size_t synchronized_threshold = 256;
-// A frame that changes more cells than this is also tried as erase-and-draw.
-constexpr int redraw_trial_cells = 800;
+// Cells an erase of the whole screen must save before it is used on a frame
+// that is not the first.
+constexpr int erase_saving_margin = 40;
 
 struct Glyph {
   char bytes[4];
@@ -71,12 +72,8 @@ char* put_number(char* p, unsigned n) {
   return p;
 }
 
-int number_length(unsigned n) {
-  return n >= 100 ? 3 : n >= 10 ? 2 : 1;
-}
-
 // The parameters of one colour in an SGR sequence.
-char* put_colour(char* p, ColourDepth depth, std::uint32_t colour, bool background) {
+char* format_colour(char* p, ColourDepth depth, std::uint32_t colour, bool background) {
   switch (depth) {
     case ColourDepth::direct:
       p = put_text(p, background ? "48;2;" : "38;2;");
@@ -96,18 +93,38 @@ char* put_colour(char* p, ColourDepth depth, std::uint32_t colour, bool backgrou
   return p;
 }
 
-int colour_length(ColourDepth depth, std::uint32_t colour, bool background) {
-  switch (depth) {
-    case ColourDepth::direct:
-      return 5 + number_length((colour >> 16) & 0xFF) + 1 + number_length((colour >> 8) & 0xFF) +
-             1 + number_length(colour & 0xFF);
-    case ColourDepth::indexed256:
-      return 5 + number_length(colour);
-    case ColourDepth::ansi16:
-      return background && colour >= 8 ? 3 : 2;
+// The SGR parameters of the frame's colours, made once a frame: at most the
+// sixteen colours of the PC are in use.
+struct ColourText {
+  std::uint32_t colour;
+  std::uint8_t length[2];  // foreground, background
+  char text[2][20];
+};
+
+struct ColourTable {
+  ColourText entries[16];
+  int count;
+
+  void build(ColourDepth depth, const std::uint32_t colours[16]) {
+    count = 0;
+    for (int i = 0; i < 16; ++i) {
+      if (find(colours[i]) != nullptr)
+        continue;
+      ColourText& t = entries[count++];
+      t.colour = colours[i];
+      for (int bg = 0; bg < 2; ++bg)
+        t.length[bg] = static_cast<std::uint8_t>(
+            format_colour(t.text[bg], depth, colours[i], bg != 0) - t.text[bg]);
+    }
   }
-  return 0;
-}
+  const ColourText* find(std::uint32_t colour) const {
+    for (int i = 0; i < count; ++i) {
+      if (entries[i].colour == colour)
+        return &entries[i];
+    }
+    return nullptr;
+  }
+};
 
 CellLook look_of(std::uint8_t code, std::uint8_t attribute, const std::uint32_t colours[16],
                  bool blink_hidden) {
@@ -126,7 +143,7 @@ bool is_blank(const CellLook& look) {
 
 // The encoding in progress: where the bytes go and what the terminal holds.
 struct Encoder {
-  ColourDepth depth;
+  const ColourTable* colours;
   bool erase_fills_colour;
   CellLook* shown;
   const CellLook* want;
@@ -144,9 +161,9 @@ int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg) {
     return 0;
   int cost = 3;  // ESC [ ... m
   if (set_fg)
-    cost += colour_length(e.depth, fg, false);
+    cost += e.colours->find(fg)->length[0];
   if (set_bg)
-    cost += colour_length(e.depth, bg, true) + (set_fg ? 1 : 0);
+    cost += e.colours->find(bg)->length[1] + (set_fg ? 1 : 0);
   return cost;
 }
 
@@ -157,13 +174,17 @@ void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
     return;
   e.p = put_text(e.p, "\x1b[");
   if (set_fg) {
-    e.p = put_colour(e.p, e.depth, fg, false);
+    const ColourText* t = e.colours->find(fg);
+    std::memcpy(e.p, t->text[0], t->length[0]);
+    e.p += t->length[0];
     e.sgr_fg = fg;
   }
   if (set_bg) {
     if (set_fg)
       *e.p++ = ';';
-    e.p = put_colour(e.p, e.depth, bg, true);
+    const ColourText* t = e.colours->find(bg);
+    std::memcpy(e.p, t->text[1], t->length[1]);
+    e.p += t->length[1];
     e.sgr_bg = bg;
   }
   *e.p++ = 'm';
@@ -245,8 +266,8 @@ void put_cell(Encoder& e, int index) {
   const CellLook& w = e.want[index];
   set_sgr(e, w.fg, w.bg);
   const Glyph& g = glyphs[w.code];
-  std::memcpy(e.p, g.bytes, g.length);
-  e.p += g.length;
+  for (std::uint8_t k = 0; k < g.length; ++k)
+    *e.p++ = g.bytes[k];
   e.shown[index] = w;
   advance_after_cells(e, index % columns + 1);
 }
@@ -288,15 +309,20 @@ void encode_row(Encoder& e, int row) {
     if (c == columns)
       return;
     // Cross the gap of unchanged cells by moving or by writing them again.
-    char move[24];
-    const int move_length = build_move(e, row, c, move);
-    if (e.cursor_row == row && e.cursor_column >= 0 && e.cursor_column < c &&
-        c - e.cursor_column <= 12 &&
-        fill_cost(e, row_start, e.cursor_column, c, move_length) <= move_length) {
-      for (int f = e.cursor_column; f < c; ++f)
-        put_cell(e, row_start + f);
-    } else {
-      move_to(e, row, c);
+    if (e.cursor_row != row || e.cursor_column != c) {
+      char move[24];
+      const int move_length = build_move(e, row, c, move);
+      if (e.cursor_row == row && e.cursor_column >= 0 && e.cursor_column < c &&
+          c - e.cursor_column <= 12 &&
+          fill_cost(e, row_start, e.cursor_column, c, move_length) <= move_length) {
+        for (int f = e.cursor_column; f < c; ++f)
+          put_cell(e, row_start + f);
+      } else {
+        std::memcpy(e.p, move, static_cast<std::size_t>(move_length));
+        e.p += move_length;
+        e.cursor_row = row;
+        e.cursor_column = c;
+      }
     }
     const CellLook& w = e.want[row_start + c];
     if (e.erase_fills_colour && is_blank(w)) {
@@ -369,10 +395,10 @@ void encode_cells(Encoder& e) {
     encode_row(e, row);
 }
 
-Encoder encoder_for(Renderer& r, const CellLook* want, CellLook* shown, char* out) {
-  return Encoder{r.traits.depth,
+Encoder encoder_for(Renderer& r, const ColourTable& colours, const CellLook* want, char* out) {
+  return Encoder{&colours,
                  r.traits.erase_fills_colour,
-                 shown,
+                 r.shown,
                  want,
                  out,
                  r.cursor_row,
@@ -521,39 +547,34 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   for (int i = 0; i < cell_count; ++i)
     want[i] = look_of(image.cells[2 * i], image.cells[2 * i + 1], colours, image.blink_hidden);
 
+  ColourTable table;
+  table.build(r.traits.depth, colours);
+
   char* const body = r.out + frame_prefix;
-  char* end;
-  if (!r.valid) {
-    Encoder e = encoder_for(r, want, r.shown, body);
-    encode_erased_screen(e, r.traits.exact_fit);
-    encode_cells(e);
-    keep_encoder(r, e);
-    end = e.p;
-    r.valid = true;
-  } else {
-    int changed = 0;
-    for (int i = 0; i < cell_count; ++i)
-      changed += r.shown[i] == want[i] ? 0 : 1;
-    std::memcpy(r.spare, r.shown, sizeof r.spare);
-    Encoder e = encoder_for(r, want, r.shown, body);
-    encode_cells(e);
-    end = e.p;
-    if (changed > redraw_trial_cells && r.traits.erase_fills_colour && r.traits.exact_fit) {
-      // A new screen may be shorter as an erase to its main colour and what
-      // stands on it; the way that takes fewer bytes is kept.
-      Encoder trial = encoder_for(r, want, r.spare, r.spare_out);
-      encode_erased_screen(trial, true);
-      encode_cells(trial);
-      if (trial.p - r.spare_out < end - body) {
-        const auto length = static_cast<std::size_t>(trial.p - r.spare_out);
-        std::memcpy(body, r.spare_out, length);
-        std::memcpy(r.shown, r.spare, sizeof r.shown);
-        end = body + length;
-        e = trial;
-      }
+  Encoder e = encoder_for(r, table, want, body);
+  bool erase_first = !r.valid;
+  if (r.valid && r.traits.erase_fills_colour && r.traits.exact_fit) {
+    // A new screen may be shorter as an erase to its main colour and what
+    // stands on it: when the erase would clear more changed cells than it
+    // costs cells that stand unchanged and would have to be drawn again.
+    const std::uint32_t background = dominant_blank_background(want);
+    const CellLook erased{look_any, background, space};
+    int cleared = 0;
+    int redrawn = 0;
+    for (int i = 0; i < cell_count; ++i) {
+      if (r.shown[i] == want[i])
+        redrawn += want[i] == erased ? 0 : 1;
+      else
+        cleared += want[i] == erased ? 1 : 0;
     }
-    keep_encoder(r, e);
+    erase_first = cleared > redrawn + erase_saving_margin;
   }
+  if (erase_first)
+    encode_erased_screen(e, r.traits.exact_fit);
+  encode_cells(e);
+  keep_encoder(r, e);
+  r.valid = true;
+  char* end = e.p;
   const bool drew = end != body;
   encode_cursor(r, image, end);
 

@@ -66,9 +66,6 @@ struct Renderer {
   std::size_t start;
   std::size_t size;
   char out[frame_capacity];
-  // Scratch for trying a frame two ways.
-  CellLook spare[cell_count];
-  char spare_out[frame_capacity];
 };
 
 // Forgets everything the terminal shows: the next frame is drawn whole.

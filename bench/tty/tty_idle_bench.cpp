@@ -1,0 +1,149 @@
+// The terminal host on a pseudo-terminal, as the programs run on it: the CPU
+// it uses while a program waits ten seconds for a key on a static screen (it
+// must block in poll, not spin), and on a screen with a blinking cell (a few
+// wake-ups a second); and the time from a key's bytes reaching the terminal
+// to its key value being in the BIOS buffer.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "host/host.h"
+#include "host/tty/tty_host.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr double waited_s = 10.0;
+
+int report_fd = -1;
+bool with_blink = false;
+
+double now_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double cpu_s() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Report {
+  double cpu_waiting_s;
+  double wall_waiting_s;
+  double key_in_buffer_at_s;
+  long wakeups;  // voluntary context switches while waiting
+};
+
+// The program in the child: a busy screen, then a wait for one key.
+void waiting_program() {
+  for (int row = 0; row < pc::screen_rows; ++row)
+    for (int column = 0; column < pc::screen_columns; ++column)
+      pc::put_cell(row, column, static_cast<std::uint8_t>(0xB0 + (row + column) % 3),
+                   static_cast<std::uint8_t>(1 + (row * 7 + column) % 15));
+  if (with_blink)
+    pc::put_cell(12, 40, '*', 0x8F);
+  host::poll_input();
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const double cpu0 = cpu_s();
+  const double wall0 = now_s();
+  pc::wait_key();
+  const double arrived = now_s();
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  const Report report{cpu_s() - cpu0, arrived - wall0, arrived, after.ru_nvcsw - before.ru_nvcsw};
+  if (write(report_fd, &report, sizeof report) != sizeof report)
+    _exit(2);
+  host::terminate(0);
+}
+
+// Reads what the child draws for `seconds`, answering its device-attributes
+// query as a terminal does.
+void drain(int master, double seconds) {
+  const double end = now_s() + seconds;
+  char buffer[8192];
+  while (now_s() < end) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0)
+      continue;
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0)
+      return;
+    if (std::string(buffer, static_cast<std::size_t>(got)).find("\x1b[c") != std::string::npos) {
+      const char answer[] = "\x1b[?62;22c";
+      if (write(master, answer, sizeof answer - 1) < 0)
+        return;
+    }
+  }
+}
+
+void BM_WaitingForAKey(benchmark::State& state) {
+  with_blink = state.range(0) != 0;
+  for (auto _ : state) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+      state.SkipWithError("pipe failed");
+      return;
+    }
+    int master = -1;
+    winsize size{25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+      close(pipe_fds[0]);
+      report_fd = pipe_fds[1];
+      setenv("TERM", "xterm-256color", 1);
+      setenv("COLORTERM", "truecolor", 1);
+      _exit(host::tty::run(waiting_program, host::tty::EndScreen::keep));
+    }
+    close(pipe_fds[1]);
+    if (pid < 0) {
+      state.SkipWithError("forkpty failed");
+      return;
+    }
+    drain(master, waited_s + 0.5);
+    const double sent = now_s();
+    if (write(master, "a", 1) != 1)
+      state.SkipWithError("could not type");
+    Report report{};
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    while (poll(&p, 1, 0) <= 0)
+      drain(master, 0.001);
+    const bool got = read(pipe_fds[0], &report, sizeof report) == sizeof report;
+    drain(master, 0.2);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    close(pipe_fds[0]);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the waiting program did not report");
+      return;
+    }
+    state.SetIterationTime(report.wall_waiting_s);
+    state.counters["cpu_ms"] = report.cpu_waiting_s * 1e3;
+    state.counters["cpu_percent"] = 100.0 * report.cpu_waiting_s / report.wall_waiting_s;
+    state.counters["wakeups"] = static_cast<double>(report.wakeups);
+    state.counters["key_latency_us"] = (report.key_in_buffer_at_s - sent) * 1e6;
+  }
+  state.SetLabel(with_blink ? "blinking cell on screen" : "static screen");
+}
+BENCHMARK(BM_WaitingForAKey)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
