@@ -3,6 +3,7 @@
 # end of a run in both end-screen modes, signals, suspend, resize, and the
 # terminal's modes after every way out.
 set -u
+ulimit -c 0  # the crash cases must leave no core files behind
 source "${E2E_LIB:-$(dirname "$0")/lib.sh}"
 probe=${E2E_BIN_tty_probe:?the probe program}
 
@@ -73,8 +74,8 @@ e2e_wait_for "USER SCREEN LINE"
 screen="$(e2e_screen)"
 [[ $screen != *"TTY PROBE"* ]] || e2e_fail "the probe's screen was left in restore mode"
 
-# -- Ctrl+C, SIGTERM, SIGHUP: the terminal as it was, the signal's status -----
-for case in "C-c 130" "TERM 143" "HUP 129" "QUIT 131"; do
+# -- Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, a crash: the terminal as it was, the signal's status
+for case in "C-c 130" "TERM 143" "HUP 129" "QUIT 131" "SEGV 139" "ABRT 134"; do
   read -r how status <<<"$case"
   e2e_start -- "$probe" restore
   e2e_wait_for READY
