@@ -119,6 +119,22 @@ void BM_FirstFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFullFrame)->Arg(0)->Arg(1)->Arg(2);
 
+// The same in a terminal larger than 80x25, where an erase of the whole
+// screen would colour more than the PC's screen: every cell is drawn.
+void BM_FirstFullFrameLargerTerminal(benchmark::State& state) {
+  const ScreenImage image = art(static_cast<int>(state.range(0)));
+  auto renderer = std::make_unique<Renderer>();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    renderer_reset(*renderer, {ColourDepth::direct, true, true, false});
+    bytes = render_frame(*renderer, image);
+    benchmark::DoNotOptimize(renderer->out[renderer->start]);
+  }
+  state.SetLabel(art_name(static_cast<int>(state.range(0))));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FirstFullFrameLargerTerminal)->Arg(0)->Arg(1)->Arg(2);
+
 // One step of a fade out of 63 steps, the first and largest of them: every
 // colour one 6-bit level darker.
 void BM_FadeStep(benchmark::State& state) {

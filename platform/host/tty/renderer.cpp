@@ -17,6 +17,8 @@ constexpr std::size_t synchronized_threshold = 256;
 // Cells an erase of the whole screen must save before it is used on a frame
 // that is not the first.
 constexpr int erase_saving_margin = 40;
+// Below this many changed cells an erase of the whole screen cannot pay.
+constexpr int erase_trial_cells = 200;
 
 struct Glyph {
   char bytes[4];
@@ -553,7 +555,12 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   char* const body = r.out + frame_prefix;
   Encoder e = encoder_for(r, table, want, body);
   bool erase_first = !r.valid;
+  int changed = 0;
   if (r.valid && r.traits.erase_fills_colour && r.traits.exact_fit) {
+    for (int i = 0; i < cell_count; ++i)
+      changed += r.shown[i] == want[i] ? 0 : 1;
+  }
+  if (changed > erase_trial_cells) {
     // A new screen may be shorter as an erase to its main colour and what
     // stands on it: when the erase would clear more changed cells than it
     // costs cells that stand unchanged and would have to be drawn again.

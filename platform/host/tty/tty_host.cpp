@@ -61,6 +61,7 @@ struct Host {
 Host host_state;
 Renderer renderer;
 ScreenImage image;
+ScreenImage shown_image;  // what the renderer last drew, while renderer.valid
 
 // Shared with the signal handlers.
 int wake_pipe[2] = {-1, -1};
@@ -439,9 +440,13 @@ void present(bool final_frame = false) {
   }
   // The last frame stays after the run, so blinking text is left visible.
   image_from_machine(image, !final_frame && blink_hidden_at(now_ms()));
+  // The programs test for keys far more often than they change the screen.
+  if (renderer.valid && std::memcmp(&image, &shown_image, sizeof image) == 0)
+    return;
   host_state.blink_active = image_has_blink(image);
   if (render_frame(renderer, image) > 0)
     write_terminal(renderer.out + renderer.start, renderer.size);
+  shown_image = image;
 }
 
 void wait_ms(std::uint32_t ms) {
