@@ -174,7 +174,9 @@ void wake() {
   (void)ignored;
 }
 
-[[noreturn]] void die_by(int sig) {
+// Lets `sig` do what it does by default: answers the set holding it, to
+// block it again should the process go on.
+sigset_t raise_with_default_action(int sig) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -184,6 +186,11 @@ void wake() {
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+  return set;
+}
+
+[[noreturn]] void die_by(int sig) {
+  raise_with_default_action(sig);
   _exit(128 + sig);
 }
 
@@ -198,15 +205,7 @@ void on_suspend(int) {
   const int saved_errno = errno;
   if (!finished.load()) {
     give_back_terminal(leave_bytes, leave_length);
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);  // stops here until continued
+    const sigset_t set = raise_with_default_action(SIGTSTP);  // stops here until continued
     sigprocmask(SIG_BLOCK, &set, nullptr);
     install(SIGTSTP, on_suspend);
     continued = 1;
