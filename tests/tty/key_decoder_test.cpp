@@ -129,6 +129,8 @@ const Case cases[] = {
     {"synchronized output replies", "\x1b[?2026;2$y\x1b[?2026;1$y\x1b[?2026;0$y",
      "sync sync no-sync"},
     {"kitty flags and device attributes replies", "\x1b[?1u\x1b[?62;22c", "kitty da1"},
+    {"a long device attributes reply", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "da1"},
+    {"kitty key with text and many parameters", "\x1b[97;1;97u\x1b[97;1;97;5;6u", "1E61"},
     {"other replies are dropped", "\x1b[>1;10;0c\x1b[12;40R\x1b[?1;2$y", ""},
     {"string replies are dropped",
      "\x1b]11;rgb:0/0/0\x1b\\\x1b]10;x\x07\x1bP1$r0m\x1b\\\x1b_a\x1b\\", ""},

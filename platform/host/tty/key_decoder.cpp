@@ -249,10 +249,10 @@ struct Params {
   bool broken;
 
   unsigned get(int i, unsigned fallback) const {
-    return i < count && value[i][0] != 0 ? value[i][0] : fallback;
+    return i < count && i < 4 && value[i][0] != 0 ? value[i][0] : fallback;
   }
   unsigned sub(int i, int j, unsigned fallback) const {
-    return i < count && value[i][j] != 0 ? value[i][j] : fallback;
+    return i < count && i < 4 && value[i][j] != 0 ? value[i][j] : fallback;
   }
 };
 
@@ -290,9 +290,7 @@ Params parse_params(const std::uint8_t* bytes, int length) {
       p.broken = true;
     }
   }
-  if (p.count > 4)
-    p.broken = true;
-  return p;
+  return p;  // parameters past the fourth are counted, not kept
 }
 
 unsigned modifiers_of(unsigned param) {
@@ -519,7 +517,7 @@ void finish_csi(KeyDecoder& d, const Emitter& out, bool alt_held) {
         d.in_paste = true;
         d.paste_match = 0;
         d.paste_cr = false;
-      } else if (n == 27 && p.count >= 3) {
+      } else if (n == 27 && p.count == 3) {
         emit_coded_key(out, p.get(2, 0), extra | modifiers_of(p.get(1, 1)));
       } else if (p.count <= 2 && named_of_tilde(n, key)) {
         emit_named(out, key, mods);
@@ -527,7 +525,7 @@ void finish_csi(KeyDecoder& d, const Emitter& out, bool alt_held) {
       return;
     }
     case 'u':
-      if (p.count >= 1)
+      if (p.count >= 1 && p.count <= 3)
         emit_coded_key(out, p.sub(0, 0, 0), mods);
       return;
     case 'Z':
