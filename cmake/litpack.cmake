@@ -45,3 +45,14 @@ function(litpack_e2e_test name)
   add_test(NAME ${name} COMMAND bash ${script})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 180 LABELS e2e)
 endfunction()
+
+# litpack_program(NAME SOURCES... LIBS...): one of the shipped programs, on the
+# terminal host, at the top of the build tree and of the install prefix (the
+# pack directory, where the programs stand beside the pieces).
+function(litpack_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} host_tty)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  install(TARGETS ${name} RUNTIME DESTINATION .)
+endfunction()
