@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the console device in writes of varying length and
-// checks that the driver keeps the cursor on the screen whatever it is sent.
+// checks that the driver keeps the cursor on the screen and writes nothing of
+// the machine but the text buffer, the cursor and the keyboard, whatever it
+// is sent.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "host/scripted/scripted_host.h"
@@ -12,9 +15,32 @@
 
 namespace {
 
-void check_cursor() {
+// What the driver never writes. The sanitizer sees no overrun of the text
+// buffer into the fields behind it in the same structure; these copies do.
+struct Untouched {
+  std::uint16_t cursor_shape;
+  std::uint8_t attribute_palette[16];
+  pc::DacRegister dac[pc::dac_registers];
+};
+
+Untouched untouched_now() {
+  const pc::Machine& m = pc::machine();
+  Untouched u{};
+  u.cursor_shape = m.cursor_shape;
+  std::memcpy(u.attribute_palette, m.attribute_palette, sizeof u.attribute_palette);
+  std::memcpy(u.dac, m.dac, sizeof u.dac);
+  return u;
+}
+
+void check_machine(const Untouched& before) {
   const pc::Machine& m = pc::machine();
   if (m.cursor_row >= pc::screen_rows || m.cursor_column >= pc::screen_columns)
+    std::abort();
+  const Untouched now = untouched_now();
+  if (now.cursor_shape != before.cursor_shape ||
+      std::memcmp(now.attribute_palette, before.attribute_palette, sizeof now.attribute_palette) !=
+          0 ||
+      std::memcmp(now.dac, before.dac, sizeof now.dac) != 0)
     std::abort();
 }
 
@@ -25,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every bell lets virtual time pass; a long input of bells is no hang.
   host::scripted::set_time_limit(std::numeric_limits<std::uint64_t>::max());
   pc::power_on();
+  const Untouched before = untouched_now();
   if (size == 0)
     return 0;
   // The first byte seeds the lengths of the writes, so that the fuzzer can
@@ -37,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length > size - offset)
       length = size - offset;
     pc::console_device_write(data + offset, length);
-    check_cursor();
+    check_machine(before);
     offset += length;
     // Cursor reports pile up in the keyboard buffer; nobody reads them here.
     pc::clear_keys();
