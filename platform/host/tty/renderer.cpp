@@ -17,6 +17,8 @@ constexpr std::size_t synchronized_threshold = 256;
 // Cells an erase of the whole screen must save before it is used on a frame
 // that is not the first.
 constexpr int erase_saving_margin = 40;
+// A row drawn in more bytes than this is also tried colour by colour.
+constexpr std::size_t row_colour_trial_bytes = 48;
 // Below this many changed cells an erase of the whole screen cannot pay.
 constexpr int erase_trial_cells = 200;
 
@@ -154,6 +156,7 @@ struct Encoder {
   int cursor_column;
   std::uint32_t sgr_fg;
   std::uint32_t sgr_bg;
+  int colour_changes;  // colour sequences written
 };
 
 int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg) {
@@ -174,6 +177,7 @@ void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
   const bool set_bg = bg != look_any && bg != e.sgr_bg;
   if (!set_fg && !set_bg)
     return;
+  ++e.colour_changes;
   e.p = put_text(e.p, "\x1b[");
   if (set_fg) {
     const ColourText* t = e.colours->find(fg);
@@ -214,6 +218,12 @@ int build_move(const Encoder& e, int row, int column, char* buf) {
   };
   if (e.cursor_row == row && e.cursor_column == column)
     return 0;
+  if (e.cursor_row == row && e.cursor_column >= 0 && e.cursor_column < column) {
+    // Forward on the same row nothing is shorter than a cursor forward.
+    const int length = static_cast<int>(forward(candidate, column - e.cursor_column) - candidate);
+    std::memcpy(buf, candidate, static_cast<std::size_t>(length));
+    return length;
+  }
   {  // absolute
     char* p = put_text(candidate, "\x1b[");
     p = put_number(p, static_cast<unsigned>(row + 1));
@@ -392,9 +402,97 @@ void encode_erased_screen(Encoder& e, bool exact_fit) {
   }
 }
 
+bool satisfied(const CellLook& look, std::uint32_t fg, std::uint32_t bg) {
+  return (look.fg == look_any || look.fg == fg) && (look.bg == look_any || look.bg == bg);
+}
+
+// A row drawn colour by colour: each pass sets the colours of the leftmost
+// cell still to draw and sweeps the row for every cell those colours suit,
+// so that art alternating between colours pays a short cursor move where
+// drawing left to right pays a colour sequence.
+void encode_row_by_colour(Encoder& e, int row) {
+  const int row_start = row * columns;
+  bool pending[columns];
+  int left[columns];  // the columns still to draw, left to right
+  int remaining = 0;
+  for (int c = 0; c < columns; ++c) {
+    pending[c] = !(e.shown[row_start + c] == e.want[row_start + c]);
+    if (pending[c])
+      left[remaining++] = c;
+  }
+  while (remaining > 0) {
+    const CellLook& lead = e.want[row_start + left[0]];
+    set_sgr(e, lead.fg, lead.bg);
+    int kept = 0;
+    for (int k = 0; k < remaining; ++k) {
+      const int c = left[k];
+      if (!satisfied(e.want[row_start + c], e.sgr_fg, e.sgr_bg)) {
+        left[kept++] = c;
+        continue;
+      }
+      if (e.cursor_row != row || e.cursor_column != c) {
+        char move[24];
+        const int move_length = build_move(e, row, c, move);
+        // Cells already right on the screen may be written again instead
+        // of moving over them, where their colours suit too.
+        bool can_fill = e.cursor_row == row && e.cursor_column >= 0 && e.cursor_column < c &&
+                        c - e.cursor_column <= move_length;
+        int fill = 0;
+        for (int f = can_fill ? e.cursor_column : c; f < c && can_fill; ++f) {
+          const CellLook& w = e.want[row_start + f];
+          can_fill = !pending[f] && satisfied(w, e.sgr_fg, e.sgr_bg);
+          fill += glyphs[w.code].length;
+        }
+        if (can_fill && fill <= move_length) {
+          for (int f = e.cursor_column; f < c; ++f)
+            put_cell(e, row_start + f);
+        } else {
+          std::memcpy(e.p, move, static_cast<std::size_t>(move_length));
+          e.p += move_length;
+          e.cursor_row = row;
+          e.cursor_column = c;
+        }
+      }
+      put_cell(e, row_start + c);
+      pending[c] = false;
+    }
+    remaining = kept;
+  }
+}
+
+// Each row is drawn both ways and the shorter kept; both leave the row as
+// it should look.
 void encode_cells(Encoder& e) {
-  for (int row = 0; row < rows; ++row)
-    encode_row(e, row);
+  constexpr std::size_t row_capacity = 8192;
+  char left_to_right[row_capacity];
+  char by_colour[row_capacity];
+  CellLook before[columns];
+  for (int row = 0; row < rows; ++row) {
+    CellLook* shown_row = e.shown + row * columns;
+    std::memcpy(before, shown_row, sizeof before);
+    Encoder a = e;
+    a.p = left_to_right;
+    encode_row(a, row);
+    const auto a_length = static_cast<std::size_t>(a.p - left_to_right);
+    Encoder chosen = a;
+    const char* bytes = left_to_right;
+    std::size_t length = a_length;
+    if (a_length > row_colour_trial_bytes && a.colour_changes - e.colour_changes >= 2) {
+      std::memcpy(shown_row, before, sizeof before);
+      Encoder b = e;
+      b.p = by_colour;
+      encode_row_by_colour(b, row);
+      const auto b_length = static_cast<std::size_t>(b.p - by_colour);
+      if (b_length < a_length) {
+        chosen = b;
+        bytes = by_colour;
+        length = b_length;
+      }
+    }
+    std::memcpy(e.p, bytes, length);
+    chosen.p = e.p + length;
+    e = chosen;
+  }
 }
 
 Encoder encoder_for(Renderer& r, const ColourTable& colours, const CellLook* want, char* out) {
@@ -406,7 +504,8 @@ Encoder encoder_for(Renderer& r, const ColourTable& colours, const CellLook* wan
                  r.cursor_row,
                  r.cursor_column,
                  r.sgr_fg,
-                 r.sgr_bg};
+                 r.sgr_bg,
+                 0};
 }
 
 void keep_encoder(Renderer& r, const Encoder& e) {
