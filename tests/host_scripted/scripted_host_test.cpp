@@ -58,10 +58,17 @@ TEST_F(ScriptedHost, WaitingForAMissingKeyFailsInsteadOfHanging) {
   EXPECT_THROW(run(wait_for_a_key), std::runtime_error);
 }
 
+void poll_once_then_end() {
+  host::poll_input();
+  host::terminate(4);
+}
+
 TEST_F(ScriptedHost, RunsPastTheTimeLimitOrSpinningWithoutTimeAreStopped) {
   host::scripted::set_time_limit(5000);
   EXPECT_THROW(run(delay_forever), std::runtime_error);
   EXPECT_THROW(run(spin_on_key_test), std::runtime_error);
+  // The next run in the same script starts with a clean count of idle polls.
+  EXPECT_EQ(run(poll_once_then_end).exit_code, 4);
 }
 
 void draw_then_delay() {

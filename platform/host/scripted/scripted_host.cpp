@@ -121,6 +121,8 @@ Outcome run(void (*entry)()) {
   script.frames.clear();
   script.tones.clear();
   script.tone_on = false;
+  // A run stopped for spinning must not leave its count to the next one.
+  script.idle_polls = 0;
   pc::power_on();
   try {
     entry();
