@@ -210,6 +210,8 @@ TEST_F(FormEditorTyping, F10RefusedWithTheMessageThenResumedInTheSameField) {
   EXPECT_EQ(attribute_at(back, 25, 40), 0x08);
   EXPECT_EQ(highlighted_field(back, "writer"), 4);
   EXPECT_EQ(text_at(back, 6, 18, 2), "D ");  // the key that took the message off is not typed
+  // Nothing else on the screen changed.
+  EXPECT_EQ(back.cells, KeyScript::screen_before(refused).cells);
   // Editing goes on at the end of the same field.
   EXPECT_EQ(text_at(KeyScript::screen_before(after_append), 6, 18, 3), "DE ");
 }
@@ -229,6 +231,27 @@ TEST_F(FormEditorTyping, F10AcceptsTextJustTypedIntoTheCurrentField) {
   script.keys({escape, enter, enter});
   run(program);
   EXPECT_EQ(read_file("A-MORV.APP"), read_file(fixture_path("writer_one_char.app")));
+}
+
+TEST_F(FormEditorTyping, GoingBackToAFieldAppendsToItsTextAndShortensItFromTheEnd) {
+  KeyScript script;
+  choose(script, "writer");
+  fill(script, read_fields("writer_one_char"));  // ends back in Handle, holding "A"
+  script.keys({down, up});
+  const std::size_t back_in_handle = script.next();
+  script.text("bc");
+  script.key(backspace);
+  script.keys({down, up});
+  script.text("Z");
+  const std::size_t saving = script.key(f10);
+  script.keys({escape, enter, enter});
+  run(program);
+  const auto& back = KeyScript::screen_before(back_in_handle);
+  EXPECT_EQ(highlighted_field(back, "writer"), 1);
+  EXPECT_EQ(field_text(back, {3, 18, 3}), "A  ");
+  EXPECT_EQ(field_text(KeyScript::screen_before(saving), {3, 18, 4}), "AbZ ");
+  ASSERT_EQ(files(), std::vector<std::string>{"Ab-MORV.APP"});
+  EXPECT_NE(read_file("Ab-MORV.APP").find("Handle: AbZ "), std::string::npos);
 }
 
 TEST_F(FormEditorTyping, EscShredsTheFormAndTheNextFormStartsEmpty) {
