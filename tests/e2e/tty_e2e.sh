@@ -58,10 +58,10 @@ expect_status 3 "F10"
 e2e_expect_tty_restored
 e2e_expect_line 1 "TTY PROBE"
 e2e_expect_line 4 "BLINK"
-# The program left its cursor on row 9; the prompt comes on the row below.
-e2e_expect_line 10 'e2e$'
+# The program left its cursor at the start of row 9; the prompt comes there.
+e2e_expect_line 9 'e2e$'
 read -r _ cursor_row cursor_visible <<<"$(e2e_cursor)"
-[[ $cursor_row == 9 && $cursor_visible == 1 ]] || e2e_fail "cursor after the end: $(e2e_cursor)"
+[[ $cursor_row == 8 && $cursor_visible == 1 ]] || e2e_fail "cursor after the end: $(e2e_cursor)"
 
 # -- The user's screen back, in the restore mode ------------------------------
 e2e_start -- bash -c 'echo "USER SCREEN LINE"; exec "$0" restore' "$probe"

@@ -581,7 +581,8 @@ void terminate(int exit_code) {
   sigprocmask(SIG_BLOCK, &set, nullptr);
   if (!tty::finished.exchange(true)) {
     if (host_state.end_screen == tty::EndScreen::keep) {
-      // The shell's prompt comes on the line below the program's cursor.
+      // The shell's prompt comes where the program left the cursor, as on
+      // DOS; a line the program left half written is ended first.
       char bytes[160];
       std::size_t length = 0;
       tty::append(bytes, length, sizeof bytes, "\x1b[0m");
@@ -600,7 +601,7 @@ void terminate(int exit_code) {
       number[4] = static_cast<char>('0' + column % 10);
       number[5] = 0;
       tty::append(bytes, length, sizeof bytes, number);
-      tty::append(bytes, length, sizeof bytes, "H\r\n");
+      tty::append(bytes, length, sizeof bytes, m.cursor_column == 0 ? "H" : "H\r\n");
       tty::give_back_terminal(bytes, length);
     } else {
       tty::give_back_terminal(tty::leave_bytes, tty::leave_length);
