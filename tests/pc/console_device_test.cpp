@@ -186,6 +186,14 @@ TEST_F(ConsoleDevice, ClearingCommands) {
        0x07,
        {{0, 0, ' ', 0x07}}},
       {"other mode numbers are ignored", "ab" + esc + "[20h", 0, 2, 0x07, {{0, 0, 'a', 0x07}}},
+      {"mode 6 is the last of the low modes", "ab" + esc + "[6h", 0, 0, 0x07, {{0, 0, ' ', 0x07}}},
+      {"mode 12 sits in the gap", "ab" + esc + "[12l", 0, 2, 0x07, {{0, 0, 'a', 0x07}}},
+      {"mode 19 is the last of the high modes",
+       "ab" + esc + "[19l",
+       0,
+       0,
+       0x07,
+       {{0, 0, ' ', 0x07}}},
   };
   for (const Case& c : cases)
     check(c);
