@@ -13,12 +13,10 @@
 
 #include "host/tty/key_decoder.h"
 #include "host/tty/renderer.h"
+#include "menu_art.h"
 #include "pc/console_device.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
-#ifdef LITPACK_HAVE_MENU_ART
-#include "menu_art.h"
-#endif
 
 namespace host::tty {
 namespace {
@@ -54,7 +52,6 @@ ScreenImage synthetic_art() {
   return image_of_machine();
 }
 
-#ifdef LITPACK_HAVE_MENU_ART
 ScreenImage menu_screen(const menu_art::Design& design) {
   pc::power_on();
   for (std::size_t i = 0; i < design.count; ++i)
@@ -62,16 +59,12 @@ ScreenImage menu_screen(const menu_art::Design& design) {
                              design.pieces[i].length);
   return image_of_machine();
 }
-#endif
 
 ScreenImage art(int which) {
-#ifdef LITPACK_HAVE_MENU_ART
   if (which == 1)
     return menu_screen(menu_art::design_1);
   if (which == 2)
     return menu_screen(menu_art::design_2);
-#endif
-  (void)which;
   return synthetic_art();
 }
 
