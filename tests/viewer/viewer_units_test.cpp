@@ -10,6 +10,8 @@
 #include "catalogue_entries.h"
 #include "crt/crt.h"
 #include "host/scripted/scripted_host.h"
+#include "menu_art.h"
+#include "menu_screens.h"
 #include "palette_fader.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -187,6 +189,80 @@ TEST(ListWindow, BlanksALongerTextReplacedByAShorterOne) {
     viewer::paint_list_window(3, 1);
   });
   EXPECT_EQ(field(11, 27, 22), padded("Short", 22));
+}
+
+// ---- the menu screens
+
+std::string design_bytes(const menu_art::Design& design) {
+  std::string bytes;
+  for (std::size_t i = 0; i < design.count; ++i)
+    bytes.append(design.pieces[i].bytes, design.pieces[i].length);
+  return bytes;
+}
+
+struct MenuFlagCase {
+  const char* what;
+  std::uint8_t flag;
+  const menu_art::Design* design;
+};
+
+class MenuScreenTest : public ::testing::TestWithParam<MenuFlagCase> {};
+
+std::uint8_t menu_flag;
+
+// Marks the screen with '#' in 70h, sets the console's colour to yellow on
+// blue and draws the menu screen of `menu_flag`.
+void draw_over_marked_screen() {
+  crt::console_start();
+  for (int row = 0; row < pc::screen_rows; ++row)
+    for (int column = 0; column < pc::screen_columns; ++column)
+      pc::put_cell(row, column, '#', 0x70);
+  pc::machine().cursor_row = 4;
+  pc::machine().cursor_column = 7;
+  crt::console_background(1);
+  crt::console_color(14);
+  viewer::draw_menu_screen(menu_flag);
+}
+
+TEST_P(MenuScreenTest, WritesTheChosenDesignsStreamAndLeavesTheConsoleAlone) {
+  const MenuFlagCase c = GetParam();
+  menu_flag = c.flag;
+  scripted::reset();
+  scripted::set_stdout(host::StdoutKind::file);
+  scripted::run(draw_over_marked_screen);
+  EXPECT_EQ(scripted::stdout_bytes(), design_bytes(*c.design));
+  // With standard output in a file the screen, the cursor and the console's
+  // current attribute stay as they were.
+  for (int row = 0; row < pc::screen_rows; ++row)
+    ASSERT_EQ(field(row, 1, 80), std::string(80, '#')) << "row " << row + 1;
+  EXPECT_EQ(attribute_of(24, 79), 0x70);
+  EXPECT_EQ(pc::machine().cursor_row, 4);
+  EXPECT_EQ(pc::machine().cursor_column, 7);
+  EXPECT_EQ(crt::console_attribute(), 0x1E);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, MenuScreenTest,
+                         ::testing::Values(MenuFlagCase{"one", 1, &menu_art::design_1},
+                                           MenuFlagCase{"zero", 0, &menu_art::design_2},
+                                           MenuFlagCase{"two", 2, &menu_art::design_1},
+                                           MenuFlagCase{"high_bit", 128, &menu_art::design_1},
+                                           MenuFlagCase{"all_bits", 255, &menu_art::design_1}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(MenuScreen, OnTheConsoleClearsTheWholeScreenFirst) {
+  for (const std::uint8_t flag : {1, 0}) {
+    SCOPED_TRACE("flag " + std::to_string(flag));
+    menu_flag = flag;
+    scripted::reset();
+    scripted::run(draw_over_marked_screen);
+    int marks = 0;
+    for (std::size_t i = 0; i < pc::text_buffer_size; i += 2)
+      marks += pc::machine().text_buffer[i] == '#';
+    EXPECT_EQ(marks, 0);
+    for (int row = 23; row <= 25; ++row)
+      EXPECT_EQ(field(row - 1, 1, 80), std::string(80, ' ')) << "row " << row;
+    EXPECT_EQ(crt::console_attribute(), 0x1E);
+  }
 }
 
 // ---- the palette fader
