@@ -1,7 +1,9 @@
 // The scripted host, for tests: a virtual clock, keys scheduled at virtual
 // times, a log of the frames the program showed, and the end of the program
 // turned into a result, so that one test process can run a program again and
-// again.
+// again. Only the program's own delays move the clock: a palette write is
+// shown as a frame but takes no virtual time, so that timings in tests are
+// exactly the ones the program asks for.
 #pragma once
 
 #include <array>
