@@ -388,9 +388,13 @@ void check_interface_2(Report& report, const Screen& screen) {
   expect_blank_area(report, screen, 10, 21, 1, 3, "left of the frame");
   expect_blank_area(report, screen, 10, 21, 78, 80, "right of the frame");
   for (int row = 11; row <= 20; ++row) {
-    for (int column : {4, 77}) {
-      if (!drawn(screen, row, column))
-        report.at(row, column, "the frame's side is missing");
+    // The sides are three cells wide, so that the outer column insides start
+    // at column 7 and end at column 74.
+    for (int column : {4, 5, 6, 75, 76, 77}) {
+      if (!drawn(screen, row, column)) {
+        report.at(row, column, "the frame's side (columns 4 to 6 and 75 to 77) is missing");
+        break;
+      }
     }
     for (int left : {23, 52}) {
       bool divider = false;
