@@ -19,6 +19,7 @@ namespace {
 namespace scripted = host::scripted;
 using scripted::Frame;
 namespace key = viewer_test::key;
+using viewer_test::design_bytes;
 using viewer_test::frame_at;
 using viewer_test::schedule_keys;
 using viewer_test::ScratchDir;
@@ -59,13 +60,6 @@ std::vector<pc::DacRegister> power_on_dac() {
 
 bool dac_is(const Frame& frame, const std::vector<pc::DacRegister>& dac) {
   return std::equal(dac.begin(), dac.end(), frame.dac.begin());
-}
-
-std::string design_bytes(const menu_art::Design& design) {
-  std::string bytes;
-  for (std::size_t i = 0; i < design.count; ++i)
-    bytes.append(design.pieces[i].bytes, design.pieces[i].length);
-  return bytes;
 }
 
 // ---- the interface prompt

@@ -193,12 +193,7 @@ TEST(ListWindow, BlanksALongerTextReplacedByAShorterOne) {
 
 // ---- the menu screens
 
-std::string design_bytes(const menu_art::Design& design) {
-  std::string bytes;
-  for (std::size_t i = 0; i < design.count; ++i)
-    bytes.append(design.pieces[i].bytes, design.pieces[i].length);
-  return bytes;
-}
+using viewer_test::design_bytes;
 
 struct MenuFlagCase {
   const char* what;
