@@ -23,8 +23,9 @@ constexpr std::size_t row_colour_trial_bytes = 48;
 constexpr int erase_trial_cells = 200;
 
 struct Glyph {
-  char bytes[4];
+  char bytes[4];  // UTF-8, copied whole; `length` of them count
   std::uint8_t length;
+  bool blank;  // every blank glyph is drawn as a space
 };
 
 Glyph glyphs[256];
@@ -41,6 +42,7 @@ void prepare_glyphs() {
     const auto byte = static_cast<std::uint8_t>(code);
     const char32_t u = blank_code(byte) ? U' ' : pc::cp437_to_unicode(byte);
     Glyph& g = glyphs[code];
+    g.blank = blank_code(byte);
     if (u < 0x80) {
       g.bytes[0] = static_cast<char>(u);
       g.length = 1;
@@ -98,22 +100,34 @@ char* format_colour(char* p, ColourDepth depth, std::uint32_t colour, bool backg
 }
 
 // The SGR parameters of the frame's colours, made once a frame: at most the
-// sixteen colours of the PC are in use.
+// sixteen colours of the PC are in use. Cells name their colours by entry, so
+// that neither comparing nor writing a colour looks anything up.
 struct ColourText {
   std::uint32_t colour;
   std::uint8_t length[2];  // foreground, background
   char text[2][20];
 };
 
+// Entry numbers beside the sixteen real ones: a colour that does not show,
+// and one not in the table (what the terminal held before this frame).
+constexpr std::uint8_t entry_any = 16;
+constexpr std::uint8_t entry_none = 17;
+constexpr int entry_slots = 18;
+
 struct ColourTable {
   ColourText entries[16];
+  std::uint8_t entry_of[16];  // the entry of each of the PC's colours
   int count;
 
   void build(ColourDepth depth, const std::uint32_t colours[16]) {
     count = 0;
     for (int i = 0; i < 16; ++i) {
-      if (find(colours[i]) != nullptr)
+      const std::uint8_t found = find(colours[i]);
+      if (found != entry_none) {
+        entry_of[i] = found;
         continue;
+      }
+      entry_of[i] = static_cast<std::uint8_t>(count);
       ColourText& t = entries[count++];
       t.colour = colours[i];
       for (int bg = 0; bg < 2; ++bg)
@@ -121,83 +135,121 @@ struct ColourTable {
             format_colour(t.text[bg], depth, colours[i], bg != 0) - t.text[bg]);
     }
   }
-  const ColourText* find(std::uint32_t colour) const {
+  std::uint8_t find(std::uint32_t colour) const {
     for (int i = 0; i < count; ++i) {
       if (entries[i].colour == colour)
-        return &entries[i];
+        return static_cast<std::uint8_t>(i);
     }
-    return nullptr;
+    return entry_none;
   }
 };
-
-CellLook look_of(std::uint8_t code, std::uint8_t attribute, const std::uint32_t colours[16],
-                 bool blink_hidden) {
-  const std::uint32_t fg = colours[attribute & 0x0F];
-  const std::uint32_t bg = colours[(attribute >> 4) & 0x07];
-  if (blank_code(code) || fg == bg || ((attribute & 0x80) != 0 && blink_hidden))
-    return {look_any, bg, space};
-  if (code == full_block)
-    return {fg, look_any, full_block};
-  return {fg, bg, code};
-}
 
 bool is_blank(const CellLook& look) {
   return look.code == space && look.fg == look_any;
 }
 
+// The wanted screen: each cell's look and the entries of its two colours.
+struct Want {
+  CellLook look[cell_count];
+  std::uint8_t fg[cell_count];
+  std::uint8_t bg[cell_count];
+};
+
+// Columns of one row as a set.
+struct Columns {
+  std::uint64_t w[2];
+
+  static Columns none() { return {{0, 0}}; }
+  void add(int c) { w[c >> 6] |= std::uint64_t{1} << (c & 63); }
+  void remove(int c) { w[c >> 6] &= ~(std::uint64_t{1} << (c & 63)); }
+  bool empty() const { return (w[0] | w[1]) == 0; }
+  // The first column at or after `from`, or `columns` when none is.
+  int next(int from) const {
+    if (from < 64) {
+      const std::uint64_t low = w[0] & (~std::uint64_t{0} << from);
+      if (low != 0)
+        return __builtin_ctzll(low);
+      from = 64;
+    }
+    if (from >= columns)
+      return columns;
+    const std::uint64_t high = w[1] & (~std::uint64_t{0} << (from - 64));
+    return high != 0 ? 64 + __builtin_ctzll(high) : columns;
+  }
+  // Whether every column of [from, to) is in the set.
+  bool holds_range(int from, int to) const {
+    for (int k = 0; k < 2; ++k) {
+      const int lo = from > 64 * k ? from - 64 * k : 0;
+      const int hi = to < 64 * (k + 1) ? to - 64 * k : 64;
+      if (lo >= hi)
+        continue;
+      const std::uint64_t span =
+          (hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1) & (~std::uint64_t{0} << lo);
+      if ((w[k] & span) != span)
+        return false;
+    }
+    return true;
+  }
+  friend Columns operator&(Columns a, Columns b) { return {{a.w[0] & b.w[0], a.w[1] & b.w[1]}}; }
+  friend Columns operator|(Columns a, Columns b) { return {{a.w[0] | b.w[0], a.w[1] | b.w[1]}}; }
+  friend Columns operator~(Columns a) { return {{~a.w[0], ~a.w[1]}}; }
+};
+
 // The encoding in progress: where the bytes go and what the terminal holds.
 struct Encoder {
   const ColourTable* colours;
   bool erase_fills_colour;
-  CellLook* shown;
-  const CellLook* want;
+  const CellLook* shown;
+  const Want* want;
   char* p;
   int cursor_row;
   int cursor_column;
-  std::uint32_t sgr_fg;
-  std::uint32_t sgr_bg;
+  std::uint8_t sgr_fg;  // entries, entry_none when not this frame's
+  std::uint8_t sgr_bg;
   int colour_changes;  // colour sequences written
 };
 
-int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg) {
-  const bool set_fg = fg != look_any && fg != e.sgr_fg;
-  const bool set_bg = bg != look_any && bg != e.sgr_bg;
+int sgr_cost(const Encoder& e, std::uint8_t fg, std::uint8_t bg) {
+  const bool set_fg = fg != entry_any && fg != e.sgr_fg;
+  const bool set_bg = bg != entry_any && bg != e.sgr_bg;
   if (!set_fg && !set_bg)
     return 0;
   int cost = 3;  // ESC [ ... m
   if (set_fg)
-    cost += e.colours->find(fg)->length[0];
+    cost += e.colours->entries[fg].length[0];
   if (set_bg)
-    cost += e.colours->find(bg)->length[1] + (set_fg ? 1 : 0);
+    cost += e.colours->entries[bg].length[1] + (set_fg ? 1 : 0);
   return cost;
 }
 
-void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
-  const bool set_fg = fg != look_any && fg != e.sgr_fg;
-  const bool set_bg = bg != look_any && bg != e.sgr_bg;
+void set_sgr(Encoder& e, std::uint8_t fg, std::uint8_t bg) {
+  const bool set_fg = fg != entry_any && fg != e.sgr_fg;
+  const bool set_bg = bg != entry_any && bg != e.sgr_bg;
   if (!set_fg && !set_bg)
     return;
   ++e.colour_changes;
   e.p = put_text(e.p, "\x1b[");
+  // The texts are copied whole, as the buffers leave room; only their own
+  // length counts.
   if (set_fg) {
-    const ColourText* t = e.colours->find(fg);
-    std::memcpy(e.p, t->text[0], t->length[0]);
-    e.p += t->length[0];
+    const ColourText& t = e.colours->entries[fg];
+    std::memcpy(e.p, t.text[0], sizeof t.text[0]);
+    e.p += t.length[0];
     e.sgr_fg = fg;
   }
   if (set_bg) {
     if (set_fg)
       *e.p++ = ';';
-    const ColourText* t = e.colours->find(bg);
-    std::memcpy(e.p, t->text[1], t->length[1]);
-    e.p += t->length[1];
+    const ColourText& t = e.colours->entries[bg];
+    std::memcpy(e.p, t.text[1], sizeof t.text[1]);
+    e.p += t.length[1];
     e.sgr_bg = bg;
   }
   *e.p++ = 'm';
 }
 
 // The shortest way from where the cursor is to (row, column), written to buf.
-int build_move(const Encoder& e, int row, int column, char* buf) {
+int build_move(int cursor_row, int cursor_column, int row, int column, char* buf) {
   char candidate[24];
   int best_length = 0;
   auto consider = [&](char* end) {
@@ -216,11 +268,11 @@ int build_move(const Encoder& e, int row, int column, char* buf) {
     *p++ = 'C';
     return p;
   };
-  if (e.cursor_row == row && e.cursor_column == column)
+  if (cursor_row == row && cursor_column == column)
     return 0;
-  if (e.cursor_row == row && e.cursor_column >= 0 && e.cursor_column < column) {
+  if (cursor_row == row && cursor_column >= 0 && cursor_column < column) {
     // Forward on the same row nothing is shorter than a cursor forward.
-    const int length = static_cast<int>(forward(candidate, column - e.cursor_column) - candidate);
+    const int length = static_cast<int>(forward(candidate, column - cursor_column) - candidate);
     std::memcpy(buf, candidate, static_cast<std::size_t>(length));
     return length;
   }
@@ -234,10 +286,8 @@ int build_move(const Encoder& e, int row, int column, char* buf) {
     *p++ = 'H';
     consider(p);
   }
-  if (e.cursor_row == row) {
-    if (e.cursor_column >= 0 && e.cursor_column < column)
-      consider(forward(candidate, column - e.cursor_column));
-    if (e.cursor_column == column + 1) {
+  if (cursor_row == row) {
+    if (cursor_column == column + 1) {
       candidate[0] = '\b';
       consider(candidate + 1);
     }
@@ -247,8 +297,8 @@ int build_move(const Encoder& e, int row, int column, char* buf) {
     consider(p);
     candidate[0] = '\r';
     consider(forward(candidate + 1, column));
-  } else if (e.cursor_row >= 0 && row == e.cursor_row + 1) {
-    if (e.cursor_column == column) {
+  } else if (cursor_row >= 0 && row == cursor_row + 1) {
+    if (cursor_column == column) {
       candidate[0] = '\n';
       consider(candidate + 1);
     }
@@ -259,13 +309,8 @@ int build_move(const Encoder& e, int row, int column, char* buf) {
   return best_length;
 }
 
-void move_to(Encoder& e, int row, int column) {
-  char buf[24];
-  const int length = build_move(e, row, column, buf);
-  std::memcpy(e.p, buf, static_cast<std::size_t>(length));
-  e.p += length;
-  e.cursor_row = row;
-  e.cursor_column = column;
+int build_move(const Encoder& e, int row, int column, char* buf) {
+  return build_move(e.cursor_row, e.cursor_column, row, column, buf);
 }
 
 void advance_after_cells(Encoder& e, int next_column) {
@@ -274,13 +319,13 @@ void advance_after_cells(Encoder& e, int next_column) {
   e.cursor_column = next_column >= columns ? -1 : next_column;
 }
 
+// Writes a cell as it should look. What the terminal then shows is recorded
+// by the caller, a row at a time.
 void put_cell(Encoder& e, int index) {
-  const CellLook& w = e.want[index];
-  set_sgr(e, w.fg, w.bg);
-  const Glyph& g = glyphs[w.code];
-  for (std::uint8_t k = 0; k < g.length; ++k)
-    *e.p++ = g.bytes[k];
-  e.shown[index] = w;
+  set_sgr(e, e.want->fg[index], e.want->bg[index]);
+  const Glyph& g = glyphs[e.want->look[index].code];
+  std::memcpy(e.p, g.bytes, sizeof g.bytes);
+  e.p += g.length;
   advance_after_cells(e, index % columns + 1);
 }
 
@@ -290,34 +335,32 @@ int fill_cost(const Encoder& e, int row_start, int from, int to, int limit) {
   Encoder sim = e;
   int cost = 0;
   for (int c = from; c < to && cost <= limit; ++c) {
-    const CellLook& w = e.want[row_start + c];
-    cost += sgr_cost(sim, w.fg, w.bg) + glyphs[w.code].length;
-    if (w.fg != look_any)
-      sim.sgr_fg = w.fg;
-    if (w.bg != look_any)
-      sim.sgr_bg = w.bg;
+    const int i = row_start + c;
+    const std::uint8_t fg = e.want->fg[i];
+    const std::uint8_t bg = e.want->bg[i];
+    cost += sgr_cost(sim, fg, bg) + glyphs[e.want->look[i].code].length;
+    if (fg != entry_any)
+      sim.sgr_fg = fg;
+    if (bg != entry_any)
+      sim.sgr_bg = bg;
   }
   return cost;
 }
 
-void erase_cells(Encoder& e, int row_start, int column, int count) {
-  const CellLook& w = e.want[row_start + column];
-  set_sgr(e, look_any, w.bg);
+void erase_cells(Encoder& e, int index, int count) {
+  set_sgr(e, entry_any, e.want->bg[index]);
   e.p = put_text(e.p, "\x1b[");
   if (count > 1)
     e.p = put_number(e.p, static_cast<unsigned>(count));
   *e.p++ = 'X';
-  for (int c = column; c < column + count; ++c)
-    e.shown[row_start + c] = w;
 }
 
-void encode_row(Encoder& e, int row) {
+void encode_row(Encoder& e, int row, const Columns& changed) {
   const int row_start = row * columns;
+  const CellLook* want = e.want->look;
   int column = 0;
   while (column < columns) {
-    int c = column;
-    while (c < columns && e.shown[row_start + c] == e.want[row_start + c])
-      ++c;
+    const int c = changed.next(column);
     if (c == columns)
       return;
     // Cross the gap of unchanged cells by moving or by writing them again.
@@ -336,20 +379,20 @@ void encode_row(Encoder& e, int row) {
         e.cursor_column = c;
       }
     }
-    const CellLook& w = e.want[row_start + c];
+    const CellLook& w = want[row_start + c];
     if (e.erase_fills_colour && is_blank(w)) {
       // A blank run is erased rather than written where that is shorter;
       // it need only reach the last cell in it that changes.
       int run = 1;
       int reach = 1;
-      while (c + run < columns && e.want[row_start + c + run] == w) {
+      while (c + run < columns && want[row_start + c + run] == w) {
         ++run;
         if (!(e.shown[row_start + c + run - 1] == w))
           reach = run;
       }
       run = reach;
       if (run >= 10) {
-        erase_cells(e, row_start, c, run);
+        erase_cells(e, row_start + c, run);
         column = c + run;
         continue;
       }
@@ -359,92 +402,63 @@ void encode_row(Encoder& e, int row) {
   }
 }
 
-std::uint32_t dominant_blank_background(const CellLook* want) {
-  std::uint32_t values[16];
-  int counts[16];
-  int distinct = 0;
-  for (int i = 0; i < cell_count; ++i) {
-    if (!is_blank(want[i]))
-      continue;
-    int k = 0;
-    while (k < distinct && values[k] != want[i].bg)
-      ++k;
-    if (k == distinct) {
-      if (distinct == 16)
-        continue;
-      values[distinct] = want[i].bg;
-      counts[distinct++] = 0;
-    }
-    ++counts[k];
-  }
-  int best = -1;
-  for (int k = 0; k < distinct; ++k) {
-    if (best < 0 || counts[k] > counts[best])
-      best = k;
-  }
-  return best < 0 ? colour_unknown : values[best];
-}
-
-void encode_erased_screen(Encoder& e, bool exact_fit) {
-  const std::uint32_t background = dominant_blank_background(e.want);
-  if (e.erase_fills_colour && exact_fit && background != colour_unknown) {
-    set_sgr(e, look_any, background);
+void encode_erased_screen(Encoder& e, CellLook* shown, bool exact_fit, std::uint8_t background) {
+  if (e.erase_fills_colour && exact_fit && background != entry_none) {
+    set_sgr(e, entry_any, background);
     e.p = put_text(e.p, "\x1b[2J");
+    const CellLook erased{look_any, e.colours->entries[background].colour, space};
     for (int i = 0; i < cell_count; ++i)
-      e.shown[i] = {look_any, background, space};
+      shown[i] = erased;
   } else {
     // The terminal's own background is not known: every cell gets drawn.
     e.p = put_text(e.p, "\x1b[0m\x1b[2J");
-    e.sgr_fg = colour_unknown;
-    e.sgr_bg = colour_unknown;
+    e.sgr_fg = entry_none;
+    e.sgr_bg = entry_none;
     for (int i = 0; i < cell_count; ++i)
-      e.shown[i] = {colour_unknown, colour_unknown, 0};
+      shown[i] = {colour_unknown, colour_unknown, 0};
   }
-}
-
-bool satisfied(const CellLook& look, std::uint32_t fg, std::uint32_t bg) {
-  return (look.fg == look_any || look.fg == fg) && (look.bg == look_any || look.bg == bg);
 }
 
 // A row drawn colour by colour: each pass sets the colours of the leftmost
 // cell still to draw and sweeps the row for every cell those colours suit,
 // so that art alternating between colours pays a short cursor move where
 // drawing left to right pays a colour sequence.
-void encode_row_by_colour(Encoder& e, int row) {
+void encode_row_by_colour(Encoder& e, int row, const Columns& changed) {
   const int row_start = row * columns;
-  bool pending[columns];
-  int left[columns];  // the columns still to draw, left to right
-  int remaining = 0;
+  // The columns each colour suits: its own cells and those where it does
+  // not show.
+  Columns fg_cells[entry_slots];
+  Columns bg_cells[entry_slots];
+  for (int k = 0; k < entry_slots; ++k)
+    fg_cells[k] = bg_cells[k] = Columns::none();
   for (int c = 0; c < columns; ++c) {
-    pending[c] = !(e.shown[row_start + c] == e.want[row_start + c]);
-    if (pending[c])
-      left[remaining++] = c;
+    fg_cells[e.want->fg[row_start + c]].add(c);
+    bg_cells[e.want->bg[row_start + c]].add(c);
   }
-  while (remaining > 0) {
-    const CellLook& lead = e.want[row_start + left[0]];
-    set_sgr(e, lead.fg, lead.bg);
-    int kept = 0;
-    for (int k = 0; k < remaining; ++k) {
-      const int c = left[k];
-      if (!satisfied(e.want[row_start + c], e.sgr_fg, e.sgr_bg)) {
-        left[kept++] = c;
-        continue;
-      }
+  Columns pending = changed;
+  while (!pending.empty()) {
+    const int lead = pending.next(0);
+    set_sgr(e, e.want->fg[row_start + lead], e.want->bg[row_start + lead]);
+    const Columns suited =
+        (fg_cells[entry_any] | fg_cells[e.sgr_fg]) & (bg_cells[entry_any] | bg_cells[e.sgr_bg]);
+    const Columns draw = pending & suited;
+    for (int c = draw.next(0); c < columns; c = draw.next(c + 1)) {
       if (e.cursor_row != row || e.cursor_column != c) {
         char move[24];
         const int move_length = build_move(e, row, c, move);
         // Cells already right on the screen may be written again instead
         // of moving over them, where their colours suit too.
-        bool can_fill = e.cursor_row == row && e.cursor_column >= 0 && e.cursor_column < c &&
-                        c - e.cursor_column <= move_length;
-        int fill = 0;
-        for (int f = can_fill ? e.cursor_column : c; f < c && can_fill; ++f) {
-          const CellLook& w = e.want[row_start + f];
-          can_fill = !pending[f] && satisfied(w, e.sgr_fg, e.sgr_bg);
-          fill += glyphs[w.code].length;
+        const int from = e.cursor_column;
+        bool can_fill = e.cursor_row == row && from >= 0 && from < c && c - from <= move_length &&
+                        (suited & ~pending).holds_range(from, c);
+        if (can_fill) {
+          int fill = 0;
+          for (int f = from; f < c; ++f)
+            fill += glyphs[e.want->look[row_start + f].code].length;
+          can_fill = fill <= move_length;
         }
-        if (can_fill && fill <= move_length) {
-          for (int f = e.cursor_column; f < c; ++f)
+        if (can_fill) {
+          for (int f = from; f < c; ++f)
             put_cell(e, row_start + f);
         } else {
           std::memcpy(e.p, move, static_cast<std::size_t>(move_length));
@@ -454,75 +468,113 @@ void encode_row_by_colour(Encoder& e, int row) {
         }
       }
       put_cell(e, row_start + c);
-      pending[c] = false;
+      pending.remove(c);
     }
-    remaining = kept;
   }
+}
+
+Columns changed_columns(const CellLook* shown, const CellLook* want) {
+  Columns changed = Columns::none();
+  for (int c = 0; c < columns; ++c) {
+    if (!(shown[c] == want[c]))
+      changed.add(c);
+  }
+  return changed;
 }
 
 // Each row is drawn both ways and the shorter kept; both leave the row as
 // it should look.
-void encode_cells(Encoder& e) {
+void encode_cells(Encoder& e, CellLook* shown) {
   constexpr std::size_t row_capacity = 8192;
-  char left_to_right[row_capacity];
   char by_colour[row_capacity];
-  CellLook before[columns];
   for (int row = 0; row < rows; ++row) {
-    CellLook* shown_row = e.shown + row * columns;
-    std::memcpy(before, shown_row, sizeof before);
+    CellLook* shown_row = shown + row * columns;
+    const CellLook* want_row = e.want->look + row * columns;
+    const Columns changed = changed_columns(shown_row, want_row);
+    if (changed.empty())
+      continue;
     Encoder a = e;
-    a.p = left_to_right;
-    encode_row(a, row);
-    const auto a_length = static_cast<std::size_t>(a.p - left_to_right);
-    Encoder chosen = a;
-    const char* bytes = left_to_right;
-    std::size_t length = a_length;
+    encode_row(a, row, changed);
+    const auto a_length = static_cast<std::size_t>(a.p - e.p);
     if (a_length > row_colour_trial_bytes && a.colour_changes - e.colour_changes >= 2) {
-      std::memcpy(shown_row, before, sizeof before);
       Encoder b = e;
       b.p = by_colour;
-      encode_row_by_colour(b, row);
+      encode_row_by_colour(b, row, changed);
       const auto b_length = static_cast<std::size_t>(b.p - by_colour);
       if (b_length < a_length) {
-        chosen = b;
-        bytes = by_colour;
-        length = b_length;
+        std::memcpy(e.p, by_colour, b_length);
+        b.p = e.p + b_length;
+        a = b;
       }
     }
-    std::memcpy(e.p, bytes, length);
-    chosen.p = e.p + length;
-    e = chosen;
+    e = a;
+    std::memcpy(shown_row, want_row, columns * sizeof *shown_row);
   }
 }
 
-Encoder encoder_for(Renderer& r, const ColourTable& colours, const CellLook* want, char* out) {
-  return Encoder{&colours,
-                 r.traits.erase_fills_colour,
-                 r.shown,
-                 want,
-                 out,
-                 r.cursor_row,
-                 r.cursor_column,
-                 r.sgr_fg,
-                 r.sgr_bg,
-                 0};
-}
+// The colours of every attribute in this frame, so that a cell's look is
+// two lookups.
+struct AttributeLook {
+  std::uint32_t fg;
+  std::uint32_t bg;
+  std::uint8_t fg_entry;
+  std::uint8_t bg_entry;
+  bool hidden;  // the foreground does not show
+};
 
-void keep_encoder(Renderer& r, const Encoder& e) {
-  r.cursor_row = e.cursor_row;
-  r.cursor_column = e.cursor_column;
-  r.sgr_fg = e.sgr_fg;
-  r.sgr_bg = e.sgr_bg;
+// The wanted looks of the image's cells; answers the entry of the colour
+// most blank cells have, or entry_none when no cell is blank.
+std::uint8_t build_want(Want& want, const ScreenImage& image, const std::uint32_t colours[16],
+                        const ColourTable& table) {
+  AttributeLook attributes[256];
+  for (int a = 0; a < 256; ++a) {
+    AttributeLook& l = attributes[a];
+    l.fg = colours[a & 0x0F];
+    l.bg = colours[(a >> 4) & 0x07];
+    l.fg_entry = table.entry_of[a & 0x0F];
+    l.bg_entry = table.entry_of[(a >> 4) & 0x07];
+    l.hidden = l.fg == l.bg || ((a & 0x80) != 0 && image.blink_hidden);
+  }
+  int blank_counts[16] = {};
+  int first_blank[16];
+  for (int i = 0; i < cell_count; ++i) {
+    const std::uint8_t code = image.cells[2 * i];
+    const AttributeLook& l = attributes[image.cells[2 * i + 1]];
+    if (glyphs[code].blank || l.hidden) {
+      want.look[i] = {look_any, l.bg, space};
+      want.fg[i] = entry_any;
+      want.bg[i] = l.bg_entry;
+      if (blank_counts[l.bg_entry]++ == 0)
+        first_blank[l.bg_entry] = i;
+    } else if (code == full_block) {
+      want.look[i] = {l.fg, look_any, full_block};
+      want.fg[i] = l.fg_entry;
+      want.bg[i] = entry_any;
+    } else {
+      want.look[i] = {l.fg, l.bg, code};
+      want.fg[i] = l.fg_entry;
+      want.bg[i] = l.bg_entry;
+    }
+  }
+  // The most blank cells; of equal counts, the colour met first.
+  std::uint8_t best = entry_none;
+  for (int k = 0; k < table.count; ++k) {
+    if (blank_counts[k] == 0)
+      continue;
+    if (best == entry_none || blank_counts[k] > blank_counts[best] ||
+        (blank_counts[k] == blank_counts[best] && first_blank[k] < first_blank[best]))
+      best = static_cast<std::uint8_t>(k);
+  }
+  return best;
 }
 
 void encode_cursor(Renderer& r, const ScreenImage& image, char*& p) {
   if (image.cursor_visible) {
-    Encoder e{};
-    e.cursor_row = r.cursor_row;
-    e.cursor_column = r.cursor_column;
-    e.p = p;
-    move_to(e, image.cursor_row, image.cursor_column);
-    p = e.p;
+    char move[24];
+    const int length =
+        build_move(r.cursor_row, r.cursor_column, image.cursor_row, image.cursor_column, move);
+    std::memcpy(p, move, static_cast<std::size_t>(length));
+    p += length;
     r.cursor_row = image.cursor_row;
     r.cursor_column = image.cursor_column;
     if (r.cursor_state != 1) {
@@ -644,41 +696,59 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   std::uint32_t colours[16];
   for (int i = 0; i < 16; ++i)
     colours[i] = terminal_colour(r.traits.depth, image.rgb[i]);
-  CellLook want[cell_count];
-  for (int i = 0; i < cell_count; ++i)
-    want[i] = look_of(image.cells[2 * i], image.cells[2 * i + 1], colours, image.blink_hidden);
-
   ColourTable table;
   table.build(r.traits.depth, colours);
+  Want want;
+  const std::uint8_t background = build_want(want, image, colours, table);
 
   char* const body = r.out + frame_prefix;
-  Encoder e = encoder_for(r, table, want, body);
+  Encoder e{&table,
+            r.traits.erase_fills_colour,
+            r.shown,
+            &want,
+            body,
+            r.cursor_row,
+            r.cursor_column,
+            table.find(r.sgr_fg),
+            table.find(r.sgr_bg),
+            0};
   bool erase_first = !r.valid;
-  int changed = 0;
   if (r.valid && r.traits.erase_fills_colour && r.traits.exact_fit) {
-    for (int i = 0; i < cell_count; ++i)
-      changed += r.shown[i] == want[i] ? 0 : 1;
-  }
-  if (changed > erase_trial_cells) {
     // A new screen may be shorter as an erase to its main colour and what
     // stands on it: when the erase would clear more changed cells than it
     // costs cells that stand unchanged and would have to be drawn again.
-    const std::uint32_t background = dominant_blank_background(want);
-    const CellLook erased{look_any, background, space};
+    const CellLook erased{
+        look_any, background == entry_none ? colour_unknown : table.entries[background].colour,
+        space};
+    int changed = 0;
     int cleared = 0;
     int redrawn = 0;
     for (int i = 0; i < cell_count; ++i) {
-      if (r.shown[i] == want[i])
-        redrawn += want[i] == erased ? 0 : 1;
-      else
-        cleared += want[i] == erased ? 1 : 0;
+      const bool is_erased = want.look[i] == erased;
+      if (r.shown[i] == want.look[i]) {
+        redrawn += is_erased ? 0 : 1;
+      } else {
+        ++changed;
+        cleared += is_erased ? 1 : 0;
+      }
     }
-    erase_first = cleared > redrawn + erase_saving_margin;
+    if (changed > erase_trial_cells)
+      erase_first = cleared > redrawn + erase_saving_margin;
   }
-  if (erase_first)
-    encode_erased_screen(e, r.traits.exact_fit);
-  encode_cells(e);
-  keep_encoder(r, e);
+  if (erase_first) {
+    encode_erased_screen(e, r.shown, r.traits.exact_fit, background);
+    if (e.sgr_fg == entry_none)
+      r.sgr_fg = colour_unknown;
+    if (e.sgr_bg == entry_none)
+      r.sgr_bg = colour_unknown;
+  }
+  encode_cells(e, r.shown);
+  r.cursor_row = e.cursor_row;
+  r.cursor_column = e.cursor_column;
+  if (e.sgr_fg < entry_any)
+    r.sgr_fg = table.entries[e.sgr_fg].colour;
+  if (e.sgr_bg < entry_any)
+    r.sgr_bg = table.entries[e.sgr_bg].colour;
   r.valid = true;
   char* end = e.p;
   const bool drew = end != body;
