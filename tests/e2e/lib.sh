@@ -47,7 +47,9 @@
 #   e2e_stty_before / e2e_stty_after
 #       Print `stty -g` of the terminal just before the program started and just
 #       after it ended (after e2e_wait_exit).
-#   e2e_expect_tty_restored fails unless the two are the same
+#   e2e_expect_tty_restored fails unless the two are the same and the terminal has
+#                           autowrap on, the cursor shown and the main screen
+#   e2e_record_output file  from now on, appends what the program writes to the terminal
 #   e2e_fail message        ends the test with a failure, showing the screen
 #   e2e_stop                kills the tmux server (also done on exit)
 #
@@ -244,9 +246,20 @@ e2e_stty_before() { cat "$E2E_DIR/stty.before"; }
 e2e_stty_after() { cat "$E2E_DIR/stty.after"; }
 
 e2e_expect_tty_restored() {
-  local before after
+  local before after modes
   before="$(e2e_stty_before)"
   after="$(e2e_stty_after)"
   [[ -n $before && $before == "$after" ]] \
     || e2e_fail "terminal modes changed: before '$before' after '$after'"
+  # What escape sequences set: autowrap, the cursor shown, the main screen.
+  modes="$(_e2e_tmux display-message -p -t "$E2E_TARGET" \
+    'wrap=#{wrap_flag} cursor=#{cursor_flag} alternate=#{alternate_on}')"
+  [[ $modes == "wrap=1 cursor=1 alternate=0" ]] || e2e_fail "terminal left with $modes"
+}
+
+# Copies what the program writes to the terminal from now on into a file.
+e2e_record_output() {
+  : >"$1"
+  _e2e_tmux pipe-pane -O -t "$E2E_TARGET" "cat >> $(printf %q "$1")" \
+    || e2e_fail "could not record the output"
 }

@@ -90,6 +90,52 @@ for case in "C-c 130" "TERM 143" "HUP 129" "QUIT 131" "SEGV 139" "ABRT 134"; do
   [[ "$(e2e_screen)" != *"TTY PROBE"* ]] || e2e_fail "$how left the probe's screen"
 done
 
+# -- Input the program never read is not left for the shell ------------------
+e2e_start -- bash -c '"$0" restore & echo $! >"$1"; wait $!; echo "STATUS $?"
+  read -r -t 1 -n 3 left; echo "LEFT[$left]"' "$probe" "$E2E_DIR/probe.pid"
+e2e_wait_for READY
+probe_pid="$(cat "$E2E_DIR/probe.pid")"
+kill -STOP "$probe_pid"
+e2e_keys -l 'abc'
+sleep 0.2
+kill -TERM "$probe_pid"
+kill -CONT "$probe_pid"
+e2e_wait_for "STATUS 143"
+e2e_wait_exit
+e2e_expect_tty_restored
+e2e_expect_line 2 "LEFT[]"
+
+# -- A stop that cannot be caught: the modes are not entered a second time ---
+e2e_start -- "$probe" restore
+e2e_wait_for READY
+e2e_record_output "$E2E_DIR/after_stop.out"
+e2e_signal STOP
+sleep 0.2
+e2e_signal CONT
+e2e_keys a
+e2e_wait_for "LAST 1E61 COUNT 1"
+e2e_keys F10
+e2e_wait_exit
+expect_status 3 "after SIGSTOP and SIGCONT"
+e2e_expect_tty_restored
+[[ "$(grep -aoF $'\e[?1049h' "$E2E_DIR/after_stop.out" | wc -l)" == 0 ]] \
+  || e2e_fail "the alternate screen was entered again after SIGCONT"
+[[ "$(grep -aoF $'\e[?1049l' "$E2E_DIR/after_stop.out" | wc -l)" == 1 ]] \
+  || e2e_fail "the alternate screen was not left once"
+
+# -- One bell per tone ---------------------------------------------------------
+e2e_start -- "$probe" restore
+e2e_wait_for READY
+e2e_record_output "$E2E_DIR/bell.out"
+e2e_keys b
+e2e_wait_for "LAST 3062 COUNT 1"
+e2e_keys b
+e2e_wait_for "LAST 3062 COUNT 2"
+e2e_keys F10
+e2e_wait_exit
+[[ "$(tr -cd '\a' <"$E2E_DIR/bell.out" | wc -c)" == 2 ]] \
+  || e2e_fail "two tones gave $(tr -cd '\a' <"$E2E_DIR/bell.out" | wc -c) bells"
+
 # -- Suspend and resume (under a shell with job control, as a user has) ------
 e2e_start -- bash -c 'set -m; "$0"; echo "STOPPED $?"; read -r; fg' "$probe"
 e2e_wait_for READY

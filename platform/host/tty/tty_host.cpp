@@ -420,13 +420,29 @@ void show_notice() {
   host_state.notice_shown = true;
 }
 
+// After a stop. A suspend gave the terminal back, so it is taken again; a
+// stop that could not be caught (SIGSTOP) left the run's modes set, and
+// entering them twice would push the keyboard mode and save the user's
+// cursor a second time, so only the termios, which the shell may have
+// changed meanwhile, is set again.
+void retake_terminal() {
+  if (taken) {
+    const sigset_t set = handled_set();
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &set, &old);
+    tcsetattr(host_state.fd, TCSANOW, &host_state.raw);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  } else {
+    take_terminal();
+  }
+  update_size();
+}
+
 void present(bool final_frame = false) {
   if (continued) {
     continued = 0;
-    if (!finished.load()) {
-      take_terminal();
-      update_size();
-    }
+    if (!finished.load())
+      retake_terminal();
   }
   if (resized) {
     resized = 0;
