@@ -183,6 +183,10 @@ TEST(KeyDecoder, HeldBytesDecideOnTimeOut) {
       {"\x1b\x1b", "011B 011B"},  // two ESC presses
       {"\x1b[", "1A00"},          // Alt+[
       {"\x1bO", "1800"},          // Alt+O
+      {"\x1bP", "1900"},          // Alt+Shift+P, which also starts a device string
+      {"\x1bX", "2D00"},          // Alt+Shift+X
+      {"\x1b]", "1B00"},          // Alt+], which also starts an OSC string
+      {"\x1b]11;rgb", ""},        // a cut-off string
       {"\x1b[1;", ""},            // a cut-off sequence
       {"\xe2\x94", ""},           // a cut-off character
   };

@@ -682,6 +682,8 @@ void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b, std::uint64_t 
       }
       if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
         d.state = State::string;
+        d.sequence[0] = b;  // the introducer, which alone is Alt with that key
+        d.length = 0;       // bytes of the string so far
         return;
       }
       if (b == 0x1B) {
@@ -743,6 +745,8 @@ void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b, std::uint64_t 
         go_ground(d);
       } else if (b == 0x1B) {
         d.state = State::string_escape;
+      } else if (d.length < 0xFF) {
+        ++d.length;
       }
       return;
     case State::string_escape:
@@ -794,6 +798,15 @@ void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink, v
       // ESC [ or ESC O and nothing after: Alt with that key.
       if (decoder.length == 0 && !decoder.alt_prefix)
         emit_alt_byte(out, decoder.state == State::csi ? '[' : 'o');
+      break;
+    case State::string:
+      // The start of a string and nothing after (ESC P, ESC X, ESC ] ...):
+      // the terminal sends none unasked, so it was Alt with that key.
+      if (decoder.length == 0) {
+        if (decoder.alt_prefix)
+          out.key(0x011B);
+        emit_alt_byte(out, decoder.sequence[0]);
+      }
       break;
     default:
       break;
