@@ -33,6 +33,18 @@ TEST(TerminalKind, ColourDepthAndErasesFromTheEnvironment) {
       {{"screen-256color", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
        ColourDepth::indexed256,
        false},
+      // GNU screen run from a 24-bit terminal: what the outer terminal set is
+      // still there, but screen cannot pass 24-bit colour on.
+      {{"screen.xterm-256color", "truecolor", nullptr, "1234.pts-0", "7600", nullptr, nullptr},
+       ColourDepth::indexed256,
+       false},
+      {{"screen", "truecolor", nullptr, "1234.pts-0", nullptr, "230800", nullptr},
+       ColourDepth::ansi16,
+       false},
+      // tmux takes 24-bit colour and passes it on as the outer terminal allows.
+      {{"tmux-256color", "truecolor", "/tmp/tmux-0/default,1,0", nullptr, nullptr, nullptr, "tmux"},
+       ColourDepth::direct,
+       true},
       {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, ColourDepth::ansi16, true},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,17 @@ bool equals(const char* text, const char* other) {
   return text != nullptr && std::strcmp(text, other) == 0;
 }
 
+// GNU screen leaves erased cells in the default colour unless told
+// otherwise; tmux, which may also call itself "screen", paints them.
+bool is_gnu_screen(const TerminalEnvironment& env) {
+  return has(env.screen_session) || (starts_with(env.term, "screen") && !has(env.tmux));
+}
+
 ColourDepth depth_of(const TerminalEnvironment& env) {
+  // Inside GNU screen the outer terminal's COLORTERM, VTE_VERSION and the
+  // like are still set, but screen itself garbles 24-bit colour sequences.
+  if (is_gnu_screen(env))
+    return contains(env.term, "256color") ? ColourDepth::indexed256 : ColourDepth::ansi16;
   if (equals(env.colorterm, "truecolor") || equals(env.colorterm, "24bit"))
     return ColourDepth::direct;
   if (equals(env.term, "linux") || equals(env.term, "dumb") || equals(env.term, "vt100") ||
@@ -50,11 +60,7 @@ ColourDepth depth_of(const TerminalEnvironment& env) {
 }  // namespace
 
 TerminalKind terminal_kind(const TerminalEnvironment& env) {
-  // GNU screen leaves erased cells in the default colour unless told
-  // otherwise; tmux, which may also call itself "screen", paints them.
-  const bool gnu_screen =
-      has(env.screen_session) || (starts_with(env.term, "screen") && !has(env.tmux));
-  return TerminalKind{depth_of(env), !gnu_screen};
+  return TerminalKind{depth_of(env), !is_gnu_screen(env)};
 }
 
 TerminalKind terminal_kind_from_environment() {
