@@ -136,6 +136,25 @@ e2e_wait_exit
 [[ "$(tr -cd '\a' <"$E2E_DIR/bell.out" | wc -c)" == 2 ]] \
   || e2e_fail "two tones gave $(tr -cd '\a' <"$E2E_DIR/bell.out" | wc -c) bells"
 
+# -- The kitty keyboard protocol: asked for, taken up when the terminal has it, undone
+e2e_start -- bash -c 'sleep 0.5; exec "$0"' "$probe"
+e2e_record_output "$E2E_DIR/kitty.out"
+e2e_wait_for READY
+e2e_keys -l $'\e[?1u'  # the terminal's answer: it speaks the protocol
+e2e_keys -l $'\e[27u' $'\e[113;3u'
+e2e_wait_for "LAST 1000 COUNT 2"
+e2e_expect_line 8 "011B 1000"
+e2e_keys -l $'\e[99;5u'  # Ctrl+C as the protocol sends it
+e2e_wait_exit
+expect_status 130 "Ctrl+C in the kitty protocol"
+e2e_expect_tty_restored
+kitty_out="$(cat -v "$E2E_DIR/kitty.out")"
+[[ $kitty_out == *'^[[?u'*'^[[>1u'*'^[[<u'* ]] \
+  || e2e_fail "the protocol was not asked for, taken up and undone in that order"
+[[ "$(grep -aoF $'\e[>1u' "$E2E_DIR/kitty.out" | wc -l)" == 1 &&
+   "$(grep -aoF $'\e[<u' "$E2E_DIR/kitty.out" | wc -l)" == 1 ]] \
+  || e2e_fail "the protocol was not taken up and undone once each"
+
 # -- Suspend and resume (under a shell with job control, as a user has) ------
 e2e_start -- bash -c 'set -m; "$0"; echo "STOPPED $?"; read -r; fg' "$probe"
 e2e_wait_for READY
