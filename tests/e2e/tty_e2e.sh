@@ -75,12 +75,12 @@ screen="$(e2e_screen)"
 [[ $screen != *"TTY PROBE"* ]] || e2e_fail "the probe's screen was left in restore mode"
 
 # -- Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, a crash: the terminal as it was, the signal's status
-for case in "C-c 130" "TERM 143" "HUP 129" "QUIT 131" "SEGV 139" "ABRT 134"; do
+for case in "C-c 130" "TERM 143" "HUP 129" "QUIT 131" "SEGV 139" "ABRT 134" "o 139"; do
   read -r how status <<<"$case"
   e2e_start -- "$probe" restore
   e2e_wait_for READY
-  if [[ $how == C-c ]]; then
-    e2e_keys C-c
+  if [[ $how == C-c || $how == o ]]; then  # o: a real crash, by stack overflow
+    e2e_keys "$how"
   else
     e2e_signal "$how"
   fi
@@ -154,6 +154,20 @@ kitty_out="$(cat -v "$E2E_DIR/kitty.out")"
 [[ "$(grep -aoF $'\e[>1u' "$E2E_DIR/kitty.out" | wc -l)" == 1 &&
    "$(grep -aoF $'\e[<u' "$E2E_DIR/kitty.out" | wc -l)" == 1 ]] \
   || e2e_fail "the protocol was not taken up and undone once each"
+
+# -- xterm's Alt as an 8-bit character: the ESC prefix asked for, and undone --
+e2e_start -- bash -c 'sleep 0.5; exec "$0"' "$probe"
+e2e_record_output "$E2E_DIR/meta.out"
+e2e_wait_for READY
+e2e_keys -l $'\e[?1036;2$y'  # xterm's answer: the mode is off
+e2e_keys M-n
+e2e_wait_for "LAST 3100 COUNT 1"
+e2e_keys F10
+e2e_wait_exit
+expect_status 3 "Alt as an ESC prefix"
+meta_out="$(cat -v "$E2E_DIR/meta.out")"
+[[ $meta_out == *'^[[?1036$p'*'^[[?1036h'*'^[[?1036l'* ]] \
+  || e2e_fail "the ESC prefix for Alt was not asked about, set and undone in that order"
 
 # -- Suspend and resume (under a shell with job control, as a user has) ------
 e2e_start -- bash -c 'set -m; "$0"; echo "STOPPED $?"; read -r; fg' "$probe"

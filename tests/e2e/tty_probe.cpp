@@ -1,7 +1,8 @@
 // A small program for the terminal host's end-to-end test: it draws a known
 // screen, fades it in and out on request, echoes the key values it reads and
-// ends on F10 with exit code 3. "restore" as its argument gives the user's
-// screen back at the end instead of keeping the last one.
+// ends on F10 with exit code 3; o crashes it by overflowing the stack.
+// "restore" as its argument gives the user's screen back at the end instead
+// of keeping the last one.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,16 @@ void show_key(std::uint16_t key, int count) {
   write_text(7, 4, history, 0x07);
 }
 
+// A crash by stack overflow: each frame is kept by the volatile array, so
+// the compiler cannot turn the calls into a loop.
+int overflow(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0)  // never: the stack runs out long before
+    return 0;
+  return overflow(depth + 1) + frame[0];
+}
+
 void probe() {
   dac_block(0x1017, saved_dac);
   std::memset(step_dac, 0, sizeof step_dac);
@@ -116,6 +127,8 @@ void probe() {
       pc::wait_key();
       fade(true);
     }
+    if (key == 0x186F)  // o: overflow the stack
+      show_key(static_cast<std::uint16_t>(overflow(0)), count);
     if (key == 0x3062) {  // b: the bell
       host::sound(440);
       host::delay(50);

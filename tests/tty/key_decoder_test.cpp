@@ -43,6 +43,9 @@ void collect(void* context, DecodedInput input) {
     case InputKind::device_attributes:
       out.emplace_back("da1");
       return;
+    case InputKind::meta_sends_8bit:
+      out.emplace_back("meta-8bit");
+      return;
   }
 }
 
@@ -128,6 +131,8 @@ const Case cases[] = {
     {"kitty Ctrl+C, Ctrl+Z", "\x1b[99;5u\x1b[122;5u", "interrupt suspend"},
     {"synchronized output replies", "\x1b[?2026;2$y\x1b[?2026;1$y\x1b[?2026;0$y",
      "sync sync no-sync"},
+    {"Alt as ESC prefix: off, on, unknown to the terminal",
+     "\x1b[?1036;2$y\x1b[?1036;1$y\x1b[?1036;0$y\x1b[?1036;4$y", "meta-8bit"},
     {"kitty flags and device attributes replies", "\x1b[?1u\x1b[?62;22c", "kitty da1"},
     {"a long device attributes reply", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "da1"},
     {"kitty key with text and many parameters", "\x1b[97;1;97u\x1b[97;1;97;5;6u", "1E61"},

@@ -496,6 +496,9 @@ void finish_csi(KeyDecoder& d, const Emitter& out, bool alt_held) {
     if (p.marker == '?' && p.final == 'y' && p.intermediate == '$' && p.get(0, 0) == 2026) {
       const unsigned state = p.get(1, 0);
       out.event(state >= 1 && state <= 3 ? InputKind::sync_supported : InputKind::sync_unsupported);
+    } else if (p.marker == '?' && p.final == 'y' && p.intermediate == '$' && p.get(0, 0) == 1036) {
+      if (p.get(1, 0) == 2)  // the mode is known and off
+        out.event(InputKind::meta_sends_8bit);
     } else if (p.marker == '?' && p.final == 'u' && p.intermediate == 0) {
       out.event(InputKind::kitty_keyboard);
     } else if (p.marker == '?' && p.final == 'c' && p.intermediate == 0) {

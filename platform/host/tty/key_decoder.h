@@ -18,6 +18,7 @@ enum class InputKind {
   sync_supported,     // the terminal knows synchronized output
   sync_unsupported,   // it answered that it does not
   kitty_keyboard,     // the terminal speaks the kitty keyboard protocol
+  meta_sends_8bit,    // xterm's Alt+key comes as one 8-bit character unless it is told otherwise
   device_attributes,  // the reply to the primary device attributes query
 };
 

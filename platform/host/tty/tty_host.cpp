@@ -48,6 +48,7 @@ struct Host {
   EndScreen end_screen = EndScreen::keep;
   StdoutKind stdout_kind = StdoutKind::file;
   bool kitty = false;
+  bool meta_escape = false;  // the run turned on xterm's ESC prefix for Alt
   bool device_answered = false;
   bool tone_on = false;
   bool too_small = false;
@@ -132,6 +133,8 @@ std::size_t enter_bytes(char* buffer, std::size_t capacity) {
   append(buffer, length, capacity, "\x1b[?7l\x1b[?2004h\x1b[?25l");
   if (host_state.kitty)
     append(buffer, length, capacity, "\x1b[>1u");
+  if (host_state.meta_escape)
+    append(buffer, length, capacity, "\x1b[?1036h");
   return length;
 }
 
@@ -142,6 +145,8 @@ void build_leave_bytes() {
   sigprocmask(SIG_BLOCK, &set, &old);
   std::size_t length = 0;
   append(leave_bytes, length, sizeof leave_bytes, "\x1b[0m");
+  if (host_state.meta_escape)
+    append(leave_bytes, length, sizeof leave_bytes, "\x1b[?1036l");
   if (host_state.kitty)
     append(leave_bytes, length, sizeof leave_bytes, "\x1b[<u");
   append(leave_bytes, length, sizeof leave_bytes, "\x1b[?2004l\x1b[?7h\x1b[?25h");
@@ -228,10 +233,14 @@ void on_resize(int) {
   errno = saved_errno;
 }
 
+// The handlers run on a stack of their own, so that a crash by stack
+// overflow still gives the terminal back.
+alignas(16) char handler_stack[64 * 1024];
+
 void install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
   // One handler at a time: a signal arriving during another's restore waits.
   sigemptyset(&action.sa_mask);
   for (int s : handled_signals)
@@ -242,6 +251,10 @@ void install(int sig, void (*handler)(int)) {
 }
 
 void install_handlers() {
+  stack_t stack{};
+  stack.ss_sp = handler_stack;
+  stack.ss_size = sizeof handler_stack;
+  sigaltstack(&stack, nullptr);
   install(SIGTERM, on_ending_signal);
   install(SIGHUP, on_ending_signal);
   install(SIGINT, on_ending_signal);
@@ -313,6 +326,15 @@ void on_input(void*, DecodedInput input) {
       if (!host_state.kitty) {
         host_state.kitty = true;
         write_terminal("\x1b[>1u", 5);
+        build_leave_bytes();
+      }
+      return;
+    case InputKind::meta_sends_8bit:
+      // Alt+letter must come as ESC and the letter, as it does elsewhere,
+      // not as a letter with an accent.
+      if (!host_state.meta_escape) {
+        host_state.meta_escape = true;
+        write_terminal("\x1b[?1036h", 8);
         build_leave_bytes();
       }
       return;
@@ -534,10 +556,12 @@ int run(void (*entry)(), EndScreen end_screen) {
   build_leave_bytes();
   install_handlers();
   take_terminal();
-  // Synchronized output, the kitty keyboard protocol, and the device
-  // attributes that every terminal answers, so that the answers are known
-  // to be complete when that last one comes.
-  write_terminal("\x1b[?2026$p\x1b[?u\x1b[c", 17);
+  // Synchronized output, whether Alt+key comes with an ESC prefix (xterm),
+  // the kitty keyboard protocol, and the device attributes that every
+  // terminal answers, so that the answers are known to be complete when that
+  // last one comes.
+  constexpr char queries[] = "\x1b[?2026$p\x1b[?1036$p\x1b[?u\x1b[c";
+  write_terminal(queries, sizeof queries - 1);
   const std::uint64_t give_up = now_ms() + query_wait_ms;
   while (!host_state.device_answered && now_ms() < give_up)
     pump(static_cast<int>(give_up - now_ms()));
@@ -602,6 +626,8 @@ void terminate(int exit_code) {
       char bytes[160];
       std::size_t length = 0;
       tty::append(bytes, length, sizeof bytes, "\x1b[0m");
+      if (host_state.meta_escape)
+        tty::append(bytes, length, sizeof bytes, "\x1b[?1036l");
       if (host_state.kitty)
         tty::append(bytes, length, sizeof bytes, "\x1b[<u");
       tty::append(bytes, length, sizeof bytes, "\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[");
