@@ -75,7 +75,8 @@ screen="$(e2e_screen)"
 [[ $screen != *"TTY PROBE"* ]] || e2e_fail "the probe's screen was left in restore mode"
 
 # -- Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, a crash: the terminal as it was, the signal's status
-for case in "C-c 130" "TERM 143" "HUP 129" "QUIT 131" "SEGV 139" "ABRT 134" "o 139"; do
+for case in "C-c 130" "TERM 143" "HUP 129" "QUIT 131" "SEGV 139" "ABRT 134" "TRAP 133" \
+  "XCPU 152" "o 139"; do
   read -r how status <<<"$case"
   e2e_start -- "$probe" restore
   e2e_wait_for READY

@@ -39,7 +39,9 @@ constexpr std::uint64_t blink_frames = 16;
 constexpr std::uint64_t frames_per_second = 70;
 
 constexpr int handled_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+// Crashes, and the limits that end a run as a crash does.
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS,  SIGABRT, SIGFPE,
+                                 SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU};
 
 struct Host {
   int fd = -1;
