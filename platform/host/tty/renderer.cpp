@@ -163,6 +163,7 @@ struct Columns {
   void add(int c) { w[c >> 6] |= std::uint64_t{1} << (c & 63); }
   void remove(int c) { w[c >> 6] &= ~(std::uint64_t{1} << (c & 63)); }
   bool empty() const { return (w[0] | w[1]) == 0; }
+  int count() const { return __builtin_popcountll(w[0]) + __builtin_popcountll(w[1]); }
   // The first column at or after `from`, or `columns` when none is.
   int next(int from) const {
     if (from < 64) {
@@ -194,6 +195,51 @@ struct Columns {
   friend Columns operator|(Columns a, Columns b) { return {{a.w[0] | b.w[0], a.w[1] | b.w[1]}}; }
   friend Columns operator~(Columns a) { return {{~a.w[0], ~a.w[1]}}; }
 };
+
+// The columns of a row for which `holds(column)`. The bits are shifted in
+// one at a time from the right end, which compilers keep in registers.
+template <typename Test>
+Columns columns_where(Test holds) {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  for (int c = columns - 1; c >= 64; --c)
+    high = high << 1 | static_cast<std::uint64_t>(holds(c));
+  for (int c = 63; c >= 0; --c)
+    low = low << 1 | static_cast<std::uint64_t>(holds(c));
+  return {{low, high}};
+}
+
+// The columns of a row whose entry is `entry`, eight at a time: the bytes
+// equal to it become zero, their zero bytes one high bit each, and the
+// multiply gathers those eight bits into the top byte.
+Columns columns_of(const std::uint8_t* entries, std::uint8_t entry) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+  constexpr std::uint64_t gather = 0x0102040810204080u;
+  static_assert(columns % 8 == 0);
+  std::uint64_t words[2] = {0, 0};
+  for (int c = 0; c < columns; c += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, entries + c, sizeof x);
+    x ^= ones * entry;
+    const std::uint64_t zero = ~(((x & low7) + low7) | x | low7);
+    const std::uint64_t bits = ((zero >> 7) * gather) >> 56;
+    words[c >> 6] |= bits << (c & 63);
+  }
+  return {{words[0], words[1]}};
+}
+
+constexpr Columns all_columns{{~std::uint64_t{0}, (std::uint64_t{1} << (columns - 64)) - 1}};
+
+// The columns of a row whose cells an erase to `background` leaves as they
+// should look: blank ones of that colour. Only blank cells have no
+// foreground to show.
+Columns erased_columns(const Want& want, int row, std::uint8_t background) {
+  if (background == entry_none)
+    return Columns::none();
+  return columns_of(want.fg + row * columns, entry_any) &
+         columns_of(want.bg + row * columns, background);
+}
 
 // The encoding in progress: where the bytes go and what the terminal holds.
 struct Encoder {
@@ -426,21 +472,28 @@ void encode_erased_screen(Encoder& e, CellLook* shown, bool exact_fit, std::uint
 void encode_row_by_colour(Encoder& e, int row, const Columns& changed) {
   const int row_start = row * columns;
   // The columns each colour suits: its own cells and those where it does
-  // not show.
+  // not show; found as the passes need them.
+  const std::uint8_t* fg_row = e.want->fg + row_start;
+  const std::uint8_t* bg_row = e.want->bg + row_start;
   Columns fg_cells[entry_slots];
   Columns bg_cells[entry_slots];
-  for (int k = 0; k < entry_slots; ++k)
-    fg_cells[k] = bg_cells[k] = Columns::none();
-  for (int c = 0; c < columns; ++c) {
-    fg_cells[e.want->fg[row_start + c]].add(c);
-    bg_cells[e.want->bg[row_start + c]].add(c);
-  }
+  bool fg_known[entry_slots] = {};
+  bool bg_known[entry_slots] = {};
+  const Columns fg_any = columns_of(fg_row, entry_any);
+  const Columns bg_any = columns_of(bg_row, entry_any);
+  auto cells_of = [](Columns* cells, bool* known, const std::uint8_t* entries, std::uint8_t entry) {
+    if (!known[entry]) {
+      cells[entry] = entry == entry_none ? Columns::none() : columns_of(entries, entry);
+      known[entry] = true;
+    }
+    return cells[entry];
+  };
   Columns pending = changed;
   while (!pending.empty()) {
     const int lead = pending.next(0);
     set_sgr(e, e.want->fg[row_start + lead], e.want->bg[row_start + lead]);
-    const Columns suited =
-        (fg_cells[entry_any] | fg_cells[e.sgr_fg]) & (bg_cells[entry_any] | bg_cells[e.sgr_bg]);
+    const Columns suited = (fg_any | cells_of(fg_cells, fg_known, fg_row, e.sgr_fg)) &
+                           (bg_any | cells_of(bg_cells, bg_known, bg_row, e.sgr_bg));
     const Columns draw = pending & suited;
     for (int c = draw.next(0); c < columns; c = draw.next(c + 1)) {
       if (e.cursor_row != row || e.cursor_column != c) {
@@ -473,24 +526,15 @@ void encode_row_by_colour(Encoder& e, int row, const Columns& changed) {
   }
 }
 
-Columns changed_columns(const CellLook* shown, const CellLook* want) {
-  Columns changed = Columns::none();
-  for (int c = 0; c < columns; ++c) {
-    if (!(shown[c] == want[c]))
-      changed.add(c);
-  }
-  return changed;
-}
-
 // Each row is drawn both ways and the shorter kept; both leave the row as
 // it should look.
-void encode_cells(Encoder& e, CellLook* shown) {
+void encode_cells(Encoder& e, CellLook* shown, const Columns changed_cells[rows]) {
   constexpr std::size_t row_capacity = 8192;
   char by_colour[row_capacity];
   for (int row = 0; row < rows; ++row) {
     CellLook* shown_row = shown + row * columns;
     const CellLook* want_row = e.want->look + row * columns;
-    const Columns changed = changed_columns(shown_row, want_row);
+    const Columns& changed = changed_cells[row];
     if (changed.empty())
       continue;
     Encoder a = e;
@@ -522,10 +566,9 @@ struct AttributeLook {
   bool hidden;  // the foreground does not show
 };
 
-// The wanted looks of the image's cells; answers the entry of the colour
-// most blank cells have, or entry_none when no cell is blank.
-std::uint8_t build_want(Want& want, const ScreenImage& image, const std::uint32_t colours[16],
-                        const ColourTable& table) {
+// The wanted looks of the image's cells.
+void build_want(Want& want, const ScreenImage& image, const std::uint32_t colours[16],
+                const ColourTable& table) {
   AttributeLook attributes[256];
   for (int a = 0; a < 256; ++a) {
     AttributeLook& l = attributes[a];
@@ -535,8 +578,6 @@ std::uint8_t build_want(Want& want, const ScreenImage& image, const std::uint32_
     l.bg_entry = table.entry_of[(a >> 4) & 0x07];
     l.hidden = l.fg == l.bg || ((a & 0x80) != 0 && image.blink_hidden);
   }
-  int blank_counts[16] = {};
-  int first_blank[16];
   for (int i = 0; i < cell_count; ++i) {
     const std::uint8_t code = image.cells[2 * i];
     const AttributeLook& l = attributes[image.cells[2 * i + 1]];
@@ -544,8 +585,6 @@ std::uint8_t build_want(Want& want, const ScreenImage& image, const std::uint32_
       want.look[i] = {look_any, l.bg, space};
       want.fg[i] = entry_any;
       want.bg[i] = l.bg_entry;
-      if (blank_counts[l.bg_entry]++ == 0)
-        first_blank[l.bg_entry] = i;
     } else if (code == full_block) {
       want.look[i] = {l.fg, look_any, full_block};
       want.fg[i] = l.fg_entry;
@@ -556,16 +595,57 @@ std::uint8_t build_want(Want& want, const ScreenImage& image, const std::uint32_
       want.bg[i] = l.bg_entry;
     }
   }
-  // The most blank cells; of equal counts, the colour met first.
+}
+
+// The entry of the colour most blank cells have (of equal counts, the one
+// met first), or entry_none when no cell is blank.
+std::uint8_t dominant_blank_background(const Want& want) {
+  // Counted four ways apart, so that neighbours of one colour do not wait
+  // on each other's count.
+  int counts[4][entry_slots] = {};
+  for (int i = 0; i < cell_count; ++i) {
+    const bool blank = want.fg[i] == entry_any && want.look[i].code == space;
+    counts[i & 3][blank ? want.bg[i] : entry_any] += 1;
+  }
+  int most = 0;
+  int ties = 0;
   std::uint8_t best = entry_none;
-  for (int k = 0; k < table.count; ++k) {
-    if (blank_counts[k] == 0)
-      continue;
-    if (best == entry_none || blank_counts[k] > blank_counts[best] ||
-        (blank_counts[k] == blank_counts[best] && first_blank[k] < first_blank[best]))
+  for (int k = 0; k < 16; ++k) {
+    const int count = counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k];
+    if (count > most) {
+      most = count;
+      ties = 1;
       best = static_cast<std::uint8_t>(k);
+    } else if (count == most && count > 0) {
+      ++ties;
+    }
+  }
+  if (ties > 1) {
+    // Which of them comes first.
+    for (int i = 0; i < cell_count; ++i) {
+      const int k = want.bg[i];
+      if (want.fg[i] == entry_any && want.look[i].code == space &&
+          counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k] == most)
+        return static_cast<std::uint8_t>(k);
+    }
   }
   return best;
+}
+
+// Marks the cells of each row that do not look as they should; answers
+// how many there are.
+int mark_changed(const CellLook* shown, const CellLook* want, Columns changed[rows]) {
+  int count = 0;
+  for (int row = 0; row < rows; ++row) {
+    const CellLook* s = shown + row * columns;
+    const CellLook* w = want + row * columns;
+    changed[row] = columns_where([&](int c) {
+      return ((s[c].fg ^ w[c].fg) | (s[c].bg ^ w[c].bg) |
+              static_cast<std::uint32_t>(s[c].code ^ w[c].code)) != 0;
+    });
+    count += changed[row].count();
+  }
+  return count;
 }
 
 void encode_cursor(Renderer& r, const ScreenImage& image, char*& p) {
@@ -699,7 +779,7 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   ColourTable table;
   table.build(r.traits.depth, colours);
   Want want;
-  const std::uint8_t background = build_want(want, image, colours, table);
+  build_want(want, image, colours, table);
 
   char* const body = r.out + frame_prefix;
   Encoder e{&table,
@@ -712,37 +792,41 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
             table.find(r.sgr_fg),
             table.find(r.sgr_bg),
             0};
+  Columns changed[rows];
   bool erase_first = !r.valid;
-  if (r.valid && r.traits.erase_fills_colour && r.traits.exact_fit) {
-    // A new screen may be shorter as an erase to its main colour and what
-    // stands on it: when the erase would clear more changed cells than it
-    // costs cells that stand unchanged and would have to be drawn again.
-    const CellLook erased{
-        look_any, background == entry_none ? colour_unknown : table.entries[background].colour,
-        space};
-    int changed = 0;
-    int cleared = 0;
-    int redrawn = 0;
-    for (int i = 0; i < cell_count; ++i) {
-      const bool is_erased = want.look[i] == erased;
-      if (r.shown[i] == want.look[i]) {
-        redrawn += is_erased ? 0 : 1;
-      } else {
-        ++changed;
-        cleared += is_erased ? 1 : 0;
+  const bool erase_colours = r.traits.erase_fills_colour && r.traits.exact_fit;
+  std::uint8_t background = entry_none;
+  if (r.valid) {
+    const int changed_count = mark_changed(r.shown, want.look, changed);
+    if (changed_count > erase_trial_cells && erase_colours) {
+      // A new screen may be shorter as an erase to its main colour and what
+      // stands on it: when the erase would clear more changed cells than it
+      // costs cells that stand unchanged and would have to be drawn again.
+      background = dominant_blank_background(want);
+      int cleared = 0;
+      int redrawn = 0;
+      for (int row = 0; row < rows; ++row) {
+        const Columns erased = erased_columns(want, row, background);
+        cleared += (changed[row] & erased).count();
+        redrawn += (~changed[row] & ~erased & all_columns).count();
       }
-    }
-    if (changed > erase_trial_cells)
       erase_first = cleared > redrawn + erase_saving_margin;
+    }
   }
   if (erase_first) {
+    if (erase_colours && !r.valid)
+      background = dominant_blank_background(want);
     encode_erased_screen(e, r.shown, r.traits.exact_fit, background);
     if (e.sgr_fg == entry_none)
       r.sgr_fg = colour_unknown;
     if (e.sgr_bg == entry_none)
       r.sgr_bg = colour_unknown;
+    // The screen now holds the erased look everywhere.
+    for (int row = 0; row < rows; ++row)
+      changed[row] = all_columns &
+                     ~erased_columns(want, row, e.sgr_bg == entry_none ? entry_none : background);
   }
-  encode_cells(e, r.shown);
+  encode_cells(e, r.shown, changed);
   r.cursor_row = e.cursor_row;
   r.cursor_column = e.cursor_column;
   if (e.sgr_fg < entry_any)
