@@ -217,16 +217,20 @@ Columns columns_of(const std::uint8_t* entries, std::uint8_t entry) {
   constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
   constexpr std::uint64_t gather = 0x0102040810204080u;
   static_assert(columns % 8 == 0);
-  std::uint64_t words[2] = {0, 0};
-  for (int c = 0; c < columns; c += 8) {
+  auto eight = [&](int c) {
     std::uint64_t x;
     std::memcpy(&x, entries + c, sizeof x);
     x ^= ones * entry;
     const std::uint64_t zero = ~(((x & low7) + low7) | x | low7);
-    const std::uint64_t bits = ((zero >> 7) * gather) >> 56;
-    words[c >> 6] |= bits << (c & 63);
-  }
-  return {{words[0], words[1]}};
+    return ((zero >> 7) * gather) >> 56;
+  };
+  std::uint64_t low = 0;
+  for (int c = 0; c < 64; c += 8)
+    low |= eight(c) << c;
+  std::uint64_t high = 0;
+  for (int c = 64; c < columns; c += 8)
+    high |= eight(c) << (c - 64);
+  return {{low, high}};
 }
 
 constexpr Columns all_columns{{~std::uint64_t{0}, (std::uint64_t{1} << (columns - 64)) - 1}};
@@ -604,8 +608,8 @@ std::uint8_t dominant_blank_background(const Want& want) {
   // on each other's count.
   int counts[4][entry_slots] = {};
   for (int i = 0; i < cell_count; ++i) {
-    const bool blank = want.fg[i] == entry_any && want.look[i].code == space;
-    counts[i & 3][blank ? want.bg[i] : entry_any] += 1;
+    // Only blank cells have no foreground.
+    counts[i & 3][want.fg[i] == entry_any ? want.bg[i] : entry_any] += 1;
   }
   int most = 0;
   int ties = 0;
@@ -624,7 +628,7 @@ std::uint8_t dominant_blank_background(const Want& want) {
     // Which of them comes first.
     for (int i = 0; i < cell_count; ++i) {
       const int k = want.bg[i];
-      if (want.fg[i] == entry_any && want.look[i].code == space &&
+      if (want.fg[i] == entry_any &&
           counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k] == most)
         return static_cast<std::uint8_t>(k);
     }
