@@ -530,8 +530,8 @@ void encode_row_by_colour(Encoder& e, int row, const Columns& changed) {
   }
 }
 
-// Each row is drawn both ways and the shorter kept; both leave the row as
-// it should look.
+// Each row is drawn both ways and the shorter kept; either leaves the row
+// as it should look, which is then what the terminal shows.
 void encode_cells(Encoder& e, CellLook* shown, const Columns changed_cells[rows]) {
   constexpr std::size_t row_capacity = 8192;
   char by_colour[row_capacity];
