@@ -397,6 +397,20 @@ int fill_cost(const Encoder& e, int row_start, int from, int to, int limit) {
   return cost;
 }
 
+// Brings the cursor on its row to `column`: by writing the cells between again
+// when `refill`, else by the cursor move already built.
+void cross_gap(Encoder& e, int row, int column, bool refill, const char* move, int move_length) {
+  if (refill) {
+    for (int f = e.cursor_column; f < column; ++f)
+      put_cell(e, row * columns + f);
+    return;
+  }
+  std::memcpy(e.p, move, static_cast<std::size_t>(move_length));
+  e.p += move_length;
+  e.cursor_row = row;
+  e.cursor_column = column;
+}
+
 void erase_cells(Encoder& e, int index, int count) {
   set_sgr(e, entry_any, e.want->bg[index]);
   e.p = put_text(e.p, "\x1b[");
@@ -417,17 +431,10 @@ void encode_row(Encoder& e, int row, const Columns& changed) {
     if (e.cursor_row != row || e.cursor_column != c) {
       char move[24];
       const int move_length = build_move(e, row, c, move);
-      if (e.cursor_row == row && e.cursor_column >= 0 && e.cursor_column < c &&
-          c - e.cursor_column <= 12 &&
-          fill_cost(e, row_start, e.cursor_column, c, move_length) <= move_length) {
-        for (int f = e.cursor_column; f < c; ++f)
-          put_cell(e, row_start + f);
-      } else {
-        std::memcpy(e.p, move, static_cast<std::size_t>(move_length));
-        e.p += move_length;
-        e.cursor_row = row;
-        e.cursor_column = c;
-      }
+      const bool refill = e.cursor_row == row && e.cursor_column >= 0 && e.cursor_column < c &&
+                          c - e.cursor_column <= 12 &&
+                          fill_cost(e, row_start, e.cursor_column, c, move_length) <= move_length;
+      cross_gap(e, row, c, refill, move, move_length);
     }
     const CellLook& w = want[row_start + c];
     if (e.erase_fills_colour && is_blank(w)) {
@@ -514,15 +521,7 @@ void encode_row_by_colour(Encoder& e, int row, const Columns& changed) {
             fill += glyphs[e.want->look[row_start + f].code].length;
           can_fill = fill <= move_length;
         }
-        if (can_fill) {
-          for (int f = from; f < c; ++f)
-            put_cell(e, row_start + f);
-        } else {
-          std::memcpy(e.p, move, static_cast<std::size_t>(move_length));
-          e.p += move_length;
-          e.cursor_row = row;
-          e.cursor_column = c;
-        }
+        cross_gap(e, row, c, can_fill, move, move_length);
       }
       put_cell(e, row_start + c);
       pending.remove(c);
