@@ -47,6 +47,17 @@ char32_t cp437_to_unicode(std::uint8_t code) {
   return glyphs[code];
 }
 
+Utf8Glyph cp437_to_utf8(std::uint8_t code) {
+  const char32_t c = glyphs[code];
+  if (c < 0x80)
+    return {{static_cast<char>(c)}, 1};
+  if (c < 0x800)
+    return {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))}, 2};
+  return {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (c & 0x3F))},
+          3};
+}
+
 int unicode_to_cp437(char32_t character) {
   // Code 0 shows as a space; a typed space is code 32, so the search starts at 1.
   for (int code = 1; code < 256; ++code) {

@@ -3,11 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace pc {
 
 // The Unicode character that code page 437 code `code` shows.
 char32_t cp437_to_unicode(std::uint8_t code);
+
+// The glyph of a code as UTF-8: one to three bytes, `length` of them count.
+struct Utf8Glyph {
+  char bytes[3];
+  std::uint8_t length;
+
+  std::string_view text() const& { return {bytes, length}; }
+  std::string_view text() const&& = delete;  // the view would outlive the bytes
+};
+
+// The glyph that code page 437 code `code` shows, as UTF-8.
+Utf8Glyph cp437_to_utf8(std::uint8_t code);
 
 // The code page 437 code of a Unicode character, or -1 when there is none.
 int unicode_to_cp437(char32_t character);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "pc/cp437.h"
 
@@ -74,22 +75,6 @@ bool same_name(const char* a, const char* b) {
       return false;
   }
   return *a == *b;
-}
-
-std::size_t put_utf8(char32_t c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (c >> 12));
-  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c & 0x3F));
-  return 3;
 }
 
 bool is_directory(const char* path) {
@@ -185,12 +170,12 @@ bool next_component(const char*& name, char (&out)[component_capacity]) {
     const auto byte = static_cast<std::uint8_t>(*name);
     if (byte < 0x20 || byte == ':')
       return false;
-    char encoded[4];
-    const std::size_t size = put_utf8(cp437_to_unicode(byte), encoded);
-    if (length + size >= component_capacity)
+    const Utf8Glyph glyph = cp437_to_utf8(byte);
+    const std::string_view encoded = glyph.text();
+    if (length + encoded.size() >= component_capacity)
       return false;
-    std::memcpy(out + length, encoded, size);
-    length += size;
+    std::memcpy(out + length, encoded.data(), encoded.size());
+    length += encoded.size();
   }
   out[length] = '\0';
   return length > 0;

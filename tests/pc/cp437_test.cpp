@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -31,6 +32,26 @@ TEST(Cp437, EveryGlyphMapsBackToItsCode) {
   // Code 0 draws blank; a typed space is still code 32.
   EXPECT_EQ(pc::cp437_to_unicode(0), U' ');
   EXPECT_EQ(pc::unicode_to_cp437(U' '), 32);
+}
+
+TEST(Cp437, GlyphsAsUtf8) {
+  const struct {
+    std::uint8_t code;
+    std::string_view utf8;
+  } cases[] = {
+      {0x00, " "},
+      {0x41, "A"},
+      {0x80, "\xC3\x87"},
+      {0x9F, "\xC6\x92"},
+      {0xFF, "\xC2\xA0"},
+      {0x01, "\xE2\x98\xBA"},
+      {0x7F, "\xE2\x8C\x82"},
+      {0xC4, "\xE2\x94\x80"},
+  };
+  for (const auto& c : cases) {
+    const pc::Utf8Glyph glyph = pc::cp437_to_utf8(c.code);
+    EXPECT_EQ(glyph.text(), c.utf8) << "code " << int{c.code};
+  }
 }
 
 TEST(Cp437, CharactersOutsideTheCodePageHaveNoCode) {

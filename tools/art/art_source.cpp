@@ -226,18 +226,8 @@ std::string preview(const Screen& screen) {
       const std::uint8_t attribute = screen.attribute(row, column);
       colour(38, colours[attribute & 0x0F]);
       colour(48, colours[(attribute >> 4) & 0x07]);
-      const char32_t character = pc::cp437_to_unicode(screen.glyph(row, column));
-      // UTF-8 of one character.
-      if (character < 0x80) {
-        out += static_cast<char>(character);
-      } else if (character < 0x800) {
-        out += static_cast<char>(0xC0 | (character >> 6));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-      } else {
-        out += static_cast<char>(0xE0 | (character >> 12));
-        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-      }
+      const pc::Utf8Glyph glyph = pc::cp437_to_utf8(screen.glyph(row, column));
+      out += glyph.text();
     }
     out += "\033[0m\n";
   }
