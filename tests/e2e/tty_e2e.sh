@@ -188,12 +188,28 @@ e2e_wait_for "LAST 1E61 COUNT 1"
 e2e_resize 60 20
 e2e_wait_for "Terminal too small."
 e2e_wait_for "now 60 x 20."
+# Keys typed at the notice are dropped: the screen they would act on is hidden.
+e2e_keys b f F10 Escape
+sleep 0.3
 e2e_resize 80 25
 e2e_wait_for "TTY PROBE"
 e2e_expect_line 2 "Box: ╔═╦╗░▒▓█☺♥⌂"
+e2e_expect_line 7 "LAST 1E61 COUNT 1"
+e2e_keys a
+e2e_wait_for "LAST 1E61 COUNT 2"
 e2e_keys F10
 e2e_wait_exit
 expect_status 3 "after resize"
+e2e_expect_tty_restored
+
+# -- Ctrl+C at the notice still ends the run -------------------------------
+e2e_start -- "$probe" restore
+e2e_wait_for READY
+e2e_resize 60 20
+e2e_wait_for "Terminal too small."
+e2e_keys C-c
+e2e_wait_exit
+expect_status 130 "Ctrl+C at the notice"
 e2e_expect_tty_restored
 
 # -- Fewer colours -------------------------------------------------------------

@@ -310,7 +310,10 @@ void update_size() {
 void on_input(void*, DecodedInput input) {
   switch (input.kind) {
     case InputKind::key:
-      pc::push_key(input.key);
+      // The notice hides the screen: a key typed at it would act on what
+      // the user cannot see.
+      if (!host_state.too_small)
+        pc::push_key(input.key);
       return;
     case InputKind::interrupt:
       end_by_signal(SIGINT);
@@ -369,6 +372,15 @@ void read_input() {
   }
 }
 
+// Taken up before the input that came with it, so that keys typed at the
+// notice are known to be.
+void follow_resize() {
+  if (resized) {
+    resized = 0;
+    update_size();
+  }
+}
+
 // Waits up to `timeout_ms` (-1: without end) for input or a signal, and
 // takes whatever input there is.
 void pump(int timeout_ms) {
@@ -380,6 +392,7 @@ void pump(int timeout_ms) {
       while (read(wake_pipe[0], drain, sizeof drain) > 0) {
       }
     }
+    follow_resize();
     if (fds[0].revents & POLLIN)
       read_input();
     else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
@@ -468,10 +481,7 @@ void present(bool final_frame = false) {
     if (!finished.load())
       retake_terminal();
   }
-  if (resized) {
-    resized = 0;
-    update_size();
-  }
+  follow_resize();
   if (host_state.too_small) {
     if (!host_state.notice_shown)
       show_notice();
