@@ -14,7 +14,7 @@
 #include "host/tty/key_decoder.h"
 #include "host/tty/renderer.h"
 #include "menu_art.h"
-#include "pc/console_device.h"
+#include "pc/ansi_console.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
 
@@ -55,8 +55,8 @@ ScreenImage synthetic_art() {
 ScreenImage menu_screen(const menu_art::Design& design) {
   pc::power_on();
   for (std::size_t i = 0; i < design.count; ++i)
-    pc::console_device_write(reinterpret_cast<const std::uint8_t*>(design.pieces[i].bytes),
-                             design.pieces[i].length);
+    pc::ansi_console_write(reinterpret_cast<const std::uint8_t*>(design.pieces[i].bytes),
+                           design.pieces[i].length);
   return image_of_machine();
 }
 

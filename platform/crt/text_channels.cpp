@@ -8,7 +8,7 @@
 #include "crt/channel_registry.h"
 #include "crt/crt.h"
 #include "host/host.h"
-#include "pc/console_device.h"
+#include "pc/ansi_console.h"
 #include "pc/dos.h"
 
 namespace crt {
@@ -90,7 +90,7 @@ void put_hex(char* out, std::uint16_t value) {
 // as there is nobody left to tell.
 void write_stdout_raw(const std::uint8_t* bytes, std::size_t count) {
   if (host::stdout_kind() == host::StdoutKind::console) {
-    pc::console_device_write(bytes, count);
+    pc::ansi_console_write(bytes, count);
   } else {
     host::write_stdout(bytes, count);
   }
@@ -102,7 +102,7 @@ std::uint16_t put_to_stdout(const TextChannel& channel, const std::uint8_t* byte
   if (count == 0)
     return 0;
   if (channel.to_console) {
-    pc::console_device_write(bytes, count);
+    pc::ansi_console_write(bytes, count);
     return 0;
   }
   const long written = host::write_stdout(bytes, count);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host/host.h"
-#include "pc/console_device.h"
+#include "pc/ansi_console.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -127,7 +127,7 @@ void keyboard(Registers& regs) {
 std::uint16_t write_device(std::uint16_t handle, const std::uint8_t* bytes, std::uint16_t count,
                            std::uint16_t& done) {
   if (handle == stderr_handle || host::stdout_kind() == host::StdoutKind::console) {
-    console_device_write(bytes, count);
+    ansi_console_write(bytes, count);
     done = count;
     return dos::error_none;
   }

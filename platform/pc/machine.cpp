@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pc/console_device.h"
+#include "pc/ansi_console.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
 
@@ -41,7 +41,7 @@ void power_on() {
   for (unsigned n = 0; n < dac_registers; ++n)
     m.dac[n] = n < 64 ? mode3_dac(n) : DacRegister{};
   clear_keys();
-  console_device_reset();
+  ansi_console_reset();
   dos::reset();
 }
 

@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "host/scripted/scripted_host.h"
-#include "pc/console_device.h"
+#include "pc/ansi_console.h"
 #include "pc/machine.h"
 
 namespace art {
 namespace {
 
 void write(std::string_view bytes) {
-  pc::console_device_write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  pc::ansi_console_write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 // One message for the first cell of each row where the two screens differ.

@@ -10,12 +10,12 @@ namespace pc {
 
 // One DOS write to the console. A character 26 ends this write; an escape
 // sequence cut by the end of one write goes on in the next.
-void console_device_write(const std::uint8_t* bytes, std::size_t count);
+void ansi_console_write(const std::uint8_t* bytes, std::size_t count);
 
 // The driver's own attribute (07h at power-on).
-std::uint8_t console_device_attribute();
+std::uint8_t ansi_console_attribute();
 
 // Back to the power-on state of the driver.
-void console_device_reset();
+void ansi_console_reset();
 
 }  // namespace pc

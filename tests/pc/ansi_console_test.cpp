@@ -1,4 +1,4 @@
-#include "pc/console_device.h"
+#include "pc/ansi_console.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 void write(const std::string& bytes) {
-  pc::console_device_write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  pc::ansi_console_write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 std::uint8_t character_at(int row, int column) {
@@ -57,7 +57,7 @@ std::string repeat(const std::string& s, int times) {
   return out;
 }
 
-class ConsoleDevice : public ::testing::Test {
+class AnsiConsole : public ::testing::Test {
  protected:
   void SetUp() override {
     host::scripted::reset();
@@ -70,7 +70,7 @@ class ConsoleDevice : public ::testing::Test {
     write(c.stream);
     EXPECT_EQ(pc::machine().cursor_row, c.cursor_row);
     EXPECT_EQ(pc::machine().cursor_column, c.cursor_column);
-    EXPECT_EQ(pc::console_device_attribute(), c.attribute);
+    EXPECT_EQ(pc::ansi_console_attribute(), c.attribute);
     for (const Cell& cell : c.cells) {
       SCOPED_TRACE("cell " + std::to_string(cell.row) + "," + std::to_string(cell.column));
       EXPECT_EQ(character_at(cell.row, cell.column), static_cast<std::uint8_t>(cell.character));
@@ -79,7 +79,7 @@ class ConsoleDevice : public ::testing::Test {
   }
 };
 
-TEST_F(ConsoleDevice, PlainBytesWrapAndScroll) {
+TEST_F(AnsiConsole, PlainBytesWrapAndScroll) {
   const std::string line80(80, 'x');
   const std::vector<Case> cases = {
       {"glyphs at the cursor", "AB", 0, 2, 0x07, {{0, 0, 'A', 0x07}, {0, 1, 'B', 0x07}}},
@@ -118,7 +118,7 @@ TEST_F(ConsoleDevice, PlainBytesWrapAndScroll) {
     check(c);
 }
 
-TEST_F(ConsoleDevice, CursorCommandsClampAndIgnore) {
+TEST_F(AnsiConsole, CursorCommandsClampAndIgnore) {
   const std::string at_10_10 = esc + "[10;10H";
   const std::vector<Case> cases = {
       {"H is row;column from 1", esc + "[3;7H", 2, 6, 0x07, {}},
@@ -153,7 +153,7 @@ TEST_F(ConsoleDevice, CursorCommandsClampAndIgnore) {
     check(c);
 }
 
-TEST_F(ConsoleDevice, ClearingCommands) {
+TEST_F(AnsiConsole, ClearingCommands) {
   const std::vector<Case> cases = {
       {"2J clears in the attribute and homes",
        "abc" + esc + "[5;5H" + esc + "[31m" + esc + "[2J",
@@ -199,7 +199,7 @@ TEST_F(ConsoleDevice, ClearingCommands) {
     check(c);
 }
 
-TEST_F(ConsoleDevice, EverySgrParameter) {
+TEST_F(AnsiConsole, EverySgrParameter) {
   struct Sgr {
     std::string parameters;
     std::uint8_t from;
@@ -248,14 +248,14 @@ TEST_F(ConsoleDevice, EverySgrParameter) {
     // Reach the start attribute through the driver itself.
     const std::string from_9e = esc + "[0;1;5;44;33m";
     write(c.from == 0x9E ? from_9e : esc + "[0m");
-    ASSERT_EQ(pc::console_device_attribute(), c.from);
+    ASSERT_EQ(pc::ansi_console_attribute(), c.from);
     write(esc + "[" + c.parameters + "m*");
-    EXPECT_EQ(pc::console_device_attribute(), c.to);
+    EXPECT_EQ(pc::ansi_console_attribute(), c.to);
     EXPECT_EQ(attribute_at(0, 0), c.to);
   }
 }
 
-TEST_F(ConsoleDevice, EscapeOddities) {
+TEST_F(AnsiConsole, EscapeOddities) {
   const std::vector<Case> cases = {
       {"ESC ESC [2J still clears", "abc" + esc + esc + "[2J", 0, 0, 0x07, {{0, 0, ' ', 0x07}}},
       {"ESC without [ is dropped", esc + "XY", 0, 2, 0x07, {{0, 0, 'X', 0x07}, {0, 1, 'Y', 0x07}}},
@@ -295,7 +295,7 @@ TEST_F(ConsoleDevice, EscapeOddities) {
     check(c);
 }
 
-TEST_F(ConsoleDevice, EndOfFileEndsOnlyThisWrite) {
+TEST_F(AnsiConsole, EndOfFileEndsOnlyThisWrite) {
   write(
       "ab\x1a"
       "cd");
@@ -313,7 +313,7 @@ TEST_F(ConsoleDevice, EndOfFileEndsOnlyThisWrite) {
   EXPECT_EQ(attribute_at(0, 4), 0x04);
 }
 
-TEST_F(ConsoleDevice, SequenceSplitAcrossWrites) {
+TEST_F(AnsiConsole, SequenceSplitAcrossWrites) {
   const std::vector<std::vector<std::string>> splits = {
       {esc, "[31;44mA"},
       {esc + "[", "31;44mA"},
@@ -331,7 +331,7 @@ TEST_F(ConsoleDevice, SequenceSplitAcrossWrites) {
   }
 }
 
-TEST_F(ConsoleDevice, TabsFollowDosColumnCount) {
+TEST_F(AnsiConsole, TabsFollowDosColumnCount) {
   // DOS counts every byte from 32 up except DEL since the last CR, escape
   // sequences included, and BS takes one off; the driver's cursor can differ.
   struct Tab {
@@ -370,7 +370,7 @@ TEST_F(ConsoleDevice, TabsFollowDosColumnCount) {
   EXPECT_EQ(attribute_at(0, 4), 0x07);
 }
 
-TEST_F(ConsoleDevice, WrapOffKeepsOverwritingTheLastColumn) {
+TEST_F(AnsiConsole, WrapOffKeepsOverwritingTheLastColumn) {
   write(esc + "[7l" + std::string(79, '-') + "abc");
   EXPECT_EQ(pc::machine().cursor_row, 0);
   EXPECT_EQ(pc::machine().cursor_column, 79);
@@ -382,7 +382,7 @@ TEST_F(ConsoleDevice, WrapOffKeepsOverwritingTheLastColumn) {
   EXPECT_EQ(pc::machine().cursor_column, 0);
 }
 
-TEST_F(ConsoleDevice, CursorReportIsTyped) {
+TEST_F(AnsiConsole, CursorReportIsTyped) {
   struct Report {
     std::string position;
     std::vector<std::uint16_t> keys;
@@ -404,7 +404,7 @@ TEST_F(ConsoleDevice, CursorReportIsTyped) {
   }
 }
 
-TEST_F(ConsoleDevice, BellBeepsWithoutDrawing) {
+TEST_F(AnsiConsole, BellBeepsWithoutDrawing) {
   write("a\ab");
   ASSERT_EQ(host::scripted::tones().size(), 1u);
   const host::scripted::Tone& tone = host::scripted::tones()[0];
@@ -413,7 +413,7 @@ TEST_F(ConsoleDevice, BellBeepsWithoutDrawing) {
   EXPECT_EQ(row_text(0, 0, 3), "ab ");
 }
 
-TEST_F(ConsoleDevice, DrawsAtTheBiosCursorInItsOwnAttribute) {
+TEST_F(AnsiConsole, DrawsAtTheBiosCursorInItsOwnAttribute) {
   pc::machine().cursor_row = 10;
   pc::machine().cursor_column = 20;
   pc::put_cell(10, 21, 'q', 0x4E);  // someone else's colour is not taken
@@ -431,10 +431,10 @@ TEST_F(ConsoleDevice, DrawsAtTheBiosCursorInItsOwnAttribute) {
   EXPECT_LT(pc::machine().cursor_column, 80);
 }
 
-TEST_F(ConsoleDevice, PowerOnResetsTheDriver) {
+TEST_F(AnsiConsole, PowerOnResetsTheDriver) {
   write(esc + "[3;3H" + esc + "[s" + esc + "[7l" + esc + "[1;41m" + esc + "[3");
   pc::power_on();
-  EXPECT_EQ(pc::console_device_attribute(), 0x07);
+  EXPECT_EQ(pc::ansi_console_attribute(), 0x07);
   write("1mA" + esc + "[u");  // the cut sequence is gone, and so is the saved place
   EXPECT_EQ(character_at(0, 0), '1');
   EXPECT_EQ(attribute_at(0, 0), 0x07);
@@ -444,7 +444,7 @@ TEST_F(ConsoleDevice, PowerOnResetsTheDriver) {
   EXPECT_EQ(pc::machine().cursor_row, 1);
 }
 
-TEST_F(ConsoleDevice, ArbitraryBytesKeepTheCursorOnTheScreen) {
+TEST_F(AnsiConsole, ArbitraryBytesKeepTheCursorOnTheScreen) {
   std::mt19937 random(12345);
   // Bias towards the bytes that steer the driver.
   const std::string steering = "\x1b[;=?0123456789HfABCDsuJKmnhlp\r\n\b\t";

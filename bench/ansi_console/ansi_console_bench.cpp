@@ -1,11 +1,11 @@
-// Throughput of the console device on a menu-like ANSI picture and on a
+// Throughput of the ANSI console on a menu-like ANSI picture and on a
 // stream built to make a driver work hard for nothing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
-#include "pc/console_device.h"
+#include "pc/ansi_console.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
@@ -75,7 +75,7 @@ void write_stream(benchmark::State& state, const std::string& stream) {
   pc::power_on();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
   for (auto _ : state) {
-    pc::console_device_write(bytes, stream.size());
+    pc::ansi_console_write(bytes, stream.size());
     pc::clear_keys();  // cursor reports would fill the buffer
     benchmark::DoNotOptimize(pc::machine().text_buffer);
   }
@@ -83,20 +83,20 @@ void write_stream(benchmark::State& state, const std::string& stream) {
                           static_cast<std::int64_t>(stream.size()));
 }
 
-void BM_ConsoleDeviceArt(benchmark::State& state) {
+void BM_AnsiConsoleArt(benchmark::State& state) {
   static const std::string stream = art_stream();
   write_stream(state, stream);
 }
-BENCHMARK(BM_ConsoleDeviceArt);
+BENCHMARK(BM_AnsiConsoleArt);
 
-void BM_ConsoleDeviceHostile(benchmark::State& state) {
+void BM_AnsiConsoleHostile(benchmark::State& state) {
   static const std::string stream = hostile_stream();
   write_stream(state, stream);
 }
-BENCHMARK(BM_ConsoleDeviceHostile);
+BENCHMARK(BM_AnsiConsoleHostile);
 
 // Text with line feeds down the screen, so that every line scrolls.
-void BM_ConsoleDeviceScrollingText(benchmark::State& state) {
+void BM_AnsiConsoleScrollingText(benchmark::State& state) {
   static const std::string stream = [] {
     std::string s;
     while (s.size() < (1u << 20))
@@ -105,6 +105,6 @@ void BM_ConsoleDeviceScrollingText(benchmark::State& state) {
   }();
   write_stream(state, stream);
 }
-BENCHMARK(BM_ConsoleDeviceScrollingText);
+BENCHMARK(BM_AnsiConsoleScrollingText);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the console device in writes of varying length and
+// Feeds arbitrary bytes to the ANSI console in writes of varying length and
 // checks that the driver keeps the cursor on the screen and writes nothing of
 // the machine but the text buffer, the cursor and the keyboard, whatever it
 // is sent.
@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "host/scripted/scripted_host.h"
-#include "pc/console_device.h"
+#include "pc/ansi_console.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t length = (state >> 16) % 64 + 1;
     if (length > size - offset)
       length = size - offset;
-    pc::console_device_write(data + offset, length);
+    pc::ansi_console_write(data + offset, length);
     check_machine(before);
     offset += length;
     // Cursor reports pile up in the keyboard buffer; nobody reads them here.

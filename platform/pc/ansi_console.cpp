@@ -1,7 +1,7 @@
 // The console device in two layers, as DOS stacks them: DOS's own character
 // output (the end-of-file byte, tab expansion by its column count) feeds the
 // ANSI driver, a small state machine that draws at the BIOS cursor.
-#include "pc/console_device.h"
+#include "pc/ansi_console.h"
 
 #include <array>
 
@@ -397,7 +397,7 @@ const std::uint8_t* draw_glyphs(Cursor& cursor, const std::uint8_t* p, const std
 
 }  // namespace
 
-void console_device_write(const std::uint8_t* bytes, std::size_t count) {
+void ansi_console_write(const std::uint8_t* bytes, std::size_t count) {
   if (bytes == nullptr)
     return;
   Cursor cursor = load_cursor();
@@ -455,11 +455,11 @@ void console_device_write(const std::uint8_t* bytes, std::size_t count) {
   store_cursor(cursor);
 }
 
-std::uint8_t console_device_attribute() {
+std::uint8_t ansi_console_attribute() {
   return driver.attribute;
 }
 
-void console_device_reset() {
+void ansi_console_reset() {
   driver = Driver{};
 }
 
