@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/tty/key_decoder.h"
+#include "pc/keyboard.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   const std::size_t before = seen.keys;
   feed(decoder, "a", 1, now, seen);
-  if (seen.keys != before + 1 || seen.last_key != 0x1E61)
+  if (seen.keys != before + 1 || seen.last_key != pc::typed_key('a'))
     std::abort();
   return 0;
 }

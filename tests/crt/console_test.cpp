@@ -195,7 +195,7 @@ TEST_F(Console, LineFeedOnTheBottomRowScrolls) {
 }
 
 TEST_F(Console, ExtendedKeysComeAsZeroThenTheirScanCode) {
-  host::scripted::type_keys({0x4800, 0x1E61, 0x3B00, 0x011B});
+  host::scripted::type_keys({pc::key::up, pc::typed_key('a'), pc::key::f1, pc::key::escape});
   std::vector<int> codes;
   bool pressed_with_scan_code_pending = false;
   run_program([&] {
@@ -213,7 +213,7 @@ TEST_F(Console, ExtendedKeysComeAsZeroThenTheirScanCode) {
 }
 
 TEST_F(Console, KeyPressedTakesNoKeyAndSeesKeysAsTheyArrive) {
-  host::scripted::schedule_key(100, 0x2D78);
+  host::scripted::schedule_key(100, pc::typed_key('x'));
   std::vector<bool> pressed;
   int key = -1;
   run_program([&] {
@@ -230,7 +230,7 @@ TEST_F(Console, KeyPressedTakesNoKeyAndSeesKeysAsTheyArrive) {
 }
 
 TEST_F(Console, ReadKeyWaitsForTheNextKey) {
-  host::scripted::schedule_key(700, 0x1C0D);
+  host::scripted::schedule_key(700, pc::key::enter);
   int key = -1;
   const auto outcome = run_program([&] {
     crt::console_start();

@@ -46,12 +46,12 @@ class ScriptedHost : public ::testing::Test {
 };
 
 TEST_F(ScriptedHost, KeysArriveAtTheirTimesAndTheExitCodeIsReported) {
-  host::scripted::schedule_key(250, 0x1C0D);
-  host::scripted::schedule_key(100, 0x011B);  // scheduled later: keeps its place
+  host::scripted::schedule_key(250, pc::key::enter);
+  host::scripted::schedule_key(100, pc::key::escape);  // scheduled later: keeps its place
   const auto outcome = run(read_two_keys_then_end);
   EXPECT_EQ(outcome.exit_code, 3);
   EXPECT_EQ(outcome.end_ms, 250U);
-  EXPECT_EQ(keys_read, (std::vector<std::uint16_t>{0x1C0D, 0x011B}));
+  EXPECT_EQ(keys_read, (std::vector<std::uint16_t>{pc::key::enter, pc::key::escape}));
 }
 
 TEST_F(ScriptedHost, WaitingForAMissingKeyFailsInsteadOfHanging) {

@@ -96,31 +96,31 @@ TEST_F(Interrupts, FossilPeekAndWait) {
   pc::call_interrupt(0x14, peek);
   EXPECT_EQ(peek.ax, 0xFFFF);
 
-  pc::push_key(0x1E61);
-  pc::push_key(0x3062);
+  pc::push_key(pc::typed_key('a'));
+  pc::push_key(pc::typed_key('b'));
   peek.ax = 0x0D00;
   pc::call_interrupt(0x14, peek);
-  EXPECT_EQ(peek.ax, 0x1E61);
+  EXPECT_EQ(peek.ax, pc::typed_key('a'));
   EXPECT_TRUE(pc::key_waiting());  // still there
 
   Registers wait{0x0E00, 0, 0, 0, 0, nullptr};
   pc::call_interrupt(0x14, wait);
-  EXPECT_EQ(wait.ax, 0x1E61);
-  EXPECT_EQ(pc::peek_key(), 0x3062);
+  EXPECT_EQ(wait.ax, pc::typed_key('a'));
+  EXPECT_EQ(pc::peek_key(), pc::typed_key('b'));
 }
 
 TEST_F(Interrupts, KeyboardTestSetsZeroFlagWhenEmpty) {
   Registers test{0x0100, 0, 0, 0, static_cast<std::uint16_t>(pc::zero_flag | pc::carry_flag),
                  nullptr};
-  pc::push_key(0x4800);
+  pc::push_key(pc::key::up);
   pc::call_interrupt(0x16, test);
   EXPECT_EQ(test.flags & pc::zero_flag, 0);
-  EXPECT_EQ(test.ax, 0x4800);
+  EXPECT_EQ(test.ax, pc::key::up);
   EXPECT_TRUE(pc::key_waiting());  // function 01h only looks
 
   Registers take{0x0000, 0, 0, 0, 0, nullptr};
   pc::call_interrupt(0x16, take);
-  EXPECT_EQ(take.ax, 0x4800);
+  EXPECT_EQ(take.ax, pc::key::up);
   EXPECT_FALSE(pc::key_waiting());
 
   Registers empty{0x0100, 0, 0, 0, 0, nullptr};
@@ -132,14 +132,14 @@ std::uint16_t key_read;
 std::uint64_t key_read_at;
 
 TEST_F(Interrupts, KeyboardReadWaitsForAKey) {
-  host::scripted::schedule_key(400, 0x011B);
+  host::scripted::schedule_key(400, pc::key::escape);
   host::scripted::run([] {
     Registers regs{0x0000, 0, 0, 0, 0, nullptr};
     pc::call_interrupt(0x16, regs);
     key_read = regs.ax;
     key_read_at = host::scripted::now_ms();
   });
-  EXPECT_EQ(key_read, 0x011B);
+  EXPECT_EQ(key_read, pc::key::escape);
   EXPECT_EQ(key_read_at, 400u);
 }
 
@@ -152,7 +152,7 @@ TEST_F(Interrupts, UnknownFunctionsChangeNothing) {
       {0x10, 0x0500}, {0x10, 0x1010}, {0x10, 0xFF00}, {0x14, 0x0300}, {0x16, 0x0200},
       {0x16, 0x1000}, {0x21, 0x3000}, {0x21, 0x4300}, {0x13, 0x0000}, {0xFF, 0x0100},
   };
-  pc::push_key(0x1E61);
+  pc::push_key(pc::typed_key('a'));
   for (const auto& c : calls) {
     SCOPED_TRACE(std::to_string(c.number) + "/" + std::to_string(c.ax));
     Registers regs{c.ax, 0x1234, 0x0002, 0x0506, 0x0002, buffer};

@@ -35,7 +35,7 @@ TEST_F(Machine, PowerOnState) {
   m.cursor_shape = 0x2000;
   m.attribute_palette[3] = 0x3F;
   m.dac[0x14] = {1, 2, 3};
-  pc::push_key(0x1C0D);
+  pc::push_key(pc::key::enter);
   pc::power_on();
 
   for (std::size_t i = 0; i < pc::text_buffer_size; i += 2) {
@@ -137,16 +137,16 @@ TEST_F(Machine, CursorVisibility) {
 
 TEST_F(Machine, KeyboardBufferIsFirstInFirstOut) {
   EXPECT_FALSE(pc::key_waiting());
-  ASSERT_TRUE(pc::push_key(0x1E61));
-  ASSERT_TRUE(pc::push_key(0x011B));
+  ASSERT_TRUE(pc::push_key(pc::typed_key('a')));
+  ASSERT_TRUE(pc::push_key(pc::key::escape));
   EXPECT_TRUE(pc::key_waiting());
-  EXPECT_EQ(pc::peek_key(), 0x1E61);
-  EXPECT_EQ(pc::peek_key(), 0x1E61);  // peeking leaves it there
-  EXPECT_EQ(pc::take_key(), 0x1E61);
-  EXPECT_EQ(pc::take_key(), 0x011B);
+  EXPECT_EQ(pc::peek_key(), pc::typed_key('a'));
+  EXPECT_EQ(pc::peek_key(), pc::typed_key('a'));  // peeking leaves it there
+  EXPECT_EQ(pc::take_key(), pc::typed_key('a'));
+  EXPECT_EQ(pc::take_key(), pc::key::escape);
   EXPECT_FALSE(pc::key_waiting());
 
-  pc::push_key(0x4800);
+  pc::push_key(pc::key::up);
   pc::clear_keys();
   EXPECT_FALSE(pc::key_waiting());
 }
@@ -169,17 +169,17 @@ std::uint16_t waited_key;
 std::uint64_t waited_at;
 
 TEST_F(Machine, WaitKeyWaitsForTheHost) {
-  host::scripted::schedule_key(250, 0x1C0D);
-  host::scripted::schedule_key(250, 0x011B);
+  host::scripted::schedule_key(250, pc::key::enter);
+  host::scripted::schedule_key(250, pc::key::escape);
   const auto outcome = host::scripted::run([] {
     waited_key = pc::wait_key();
     waited_at = host::scripted::now_ms();
   });
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(waited_key, 0x1C0D);
+  EXPECT_EQ(waited_key, pc::key::enter);
   EXPECT_EQ(waited_at, 250u);
   ASSERT_TRUE(pc::key_waiting());  // the second key is still there
-  EXPECT_EQ(pc::take_key(), 0x011B);
+  EXPECT_EQ(pc::take_key(), pc::key::escape);
 }
 
 }  // namespace

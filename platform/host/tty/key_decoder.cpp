@@ -1,27 +1,12 @@
 #include "host/tty/key_decoder.h"
 
 #include "pc/cp437.h"
+#include "pc/keyboard.h"
 
 namespace host::tty {
 namespace {
 
-// Scan codes of the US keyboard for the printable ASCII characters, shifted
-// symbols on the scan code of their key.
-constexpr std::uint8_t ascii_scan(char c) {
-  constexpr const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-  constexpr const char* shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
-                                     "|ZXCVBNM<>?"};
-  constexpr std::uint8_t first[] = {0x02, 0x10, 0x1E, 0x2B};
-  if (c == ' ')
-    return 0x39;
-  for (int r = 0; r < 4; ++r) {
-    for (int i = 0; rows[r][i] != 0; ++i) {
-      if (rows[r][i] == c || shifted[r][i] == c)
-        return static_cast<std::uint8_t>(first[r] + i);
-    }
-  }
-  return 0;
-}
+using pc::key_value;
 
 constexpr std::uint8_t shift_of(char c) {
   constexpr const char* plain = "1234567890-=[];'`\\,./";
@@ -42,15 +27,11 @@ struct ScanTable {
 constexpr ScanTable make_scan_table() {
   ScanTable table{};
   for (int c = 0x20; c < 0x7F; ++c)
-    table.scan[c] = ascii_scan(static_cast<char>(c));
+    table.scan[c] = pc::scan_code_of_character(static_cast<char>(c));
   return table;
 }
 
 constexpr ScanTable scans = make_scan_table();
-
-constexpr std::uint16_t key_value(std::uint8_t scan, std::uint8_t character) {
-  return static_cast<std::uint16_t>(scan << 8 | character);
-}
 
 enum Modifier : unsigned { shift = 1, alt = 2, ctrl = 4 };
 
@@ -86,19 +67,32 @@ enum class Named : std::uint8_t {
 };
 
 constexpr std::uint16_t named_values[][4] = {
-    {0x4800, 0x4800, 0x8D00, 0x9800}, {0x5000, 0x5000, 0x9100, 0xA000},
-    {0x4B00, 0x4B00, 0x7300, 0x9B00}, {0x4D00, 0x4D00, 0x7400, 0x9D00},
-    {0x4700, 0x4700, 0x7700, 0x9700}, {0x4F00, 0x4F00, 0x7500, 0x9F00},
-    {0x4900, 0x4900, 0x8400, 0x9900}, {0x5100, 0x5100, 0x7600, 0xA100},
-    {0x5200, 0x5200, 0x9200, 0xA200}, {0x5300, 0x5300, 0x9300, 0xA300},
-    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},
-    {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},
-    {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
-    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},
-    {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},
-    {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00},
-    {0x0F09, 0x0F00, 0x9400, 0xA500}, {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
-    {0x011B, 0x011B, 0x011B, 0x0100}, {0x0E08, 0x0E08, 0x0E7F, 0x0E00},
+    {pc::key::up, pc::key::up, 0x8D00, 0x9800},                   // up
+    {pc::key::down, pc::key::down, 0x9100, 0xA000},               // down
+    {pc::key::left, pc::key::left, 0x7300, 0x9B00},               // left
+    {pc::key::right, pc::key::right, 0x7400, 0x9D00},             // right
+    {pc::key::home, pc::key::home, 0x7700, 0x9700},               // home
+    {pc::key::end, pc::key::end, 0x7500, 0x9F00},                 // end
+    {pc::key::page_up, pc::key::page_up, 0x8400, 0x9900},         // page_up
+    {pc::key::page_down, pc::key::page_down, 0x7600, 0xA100},     // page_down
+    {pc::key::insert, pc::key::insert, 0x9200, 0xA200},           // insert
+    {pc::key::del, pc::key::del, 0x9300, 0xA300},                 // del
+    {pc::key::f1, 0x5400, 0x5E00, 0x6800},                        // f1
+    {pc::key::f2, 0x5500, 0x5F00, 0x6900},                        // f2
+    {pc::key::f3, 0x5600, 0x6000, 0x6A00},                        // f3
+    {pc::key::f4, 0x5700, 0x6100, 0x6B00},                        // f4
+    {pc::key::f5, 0x5800, 0x6200, 0x6C00},                        // f5
+    {pc::key::f6, 0x5900, 0x6300, 0x6D00},                        // f6
+    {pc::key::f7, 0x5A00, 0x6400, 0x6E00},                        // f7
+    {pc::key::f8, 0x5B00, 0x6500, 0x6F00},                        // f8
+    {pc::key::f9, 0x5C00, 0x6600, 0x7000},                        // f9
+    {pc::key::f10, 0x5D00, 0x6700, 0x7100},                       // f10
+    {pc::key::f11, 0x8700, 0x8900, 0x8B00},                       // f11
+    {pc::key::f12, 0x8800, 0x8A00, 0x8C00},                       // f12
+    {pc::key::tab, pc::key::shift_tab, 0x9400, 0xA500},           // tab
+    {pc::key::enter, pc::key::enter, 0x1C0A, 0x1C00},             // enter
+    {pc::key::escape, pc::key::escape, pc::key::escape, 0x0100},  // escape
+    {pc::key::backspace, pc::key::backspace, 0x0E7F, 0x0E00},     // backspace
 };
 
 struct Emitter {
@@ -190,13 +184,13 @@ void emit_plain_byte(const Emitter& out, std::uint8_t b) {
       out.event(InputKind::interrupt);
       return;
     case 0x08:
-      out.key(0x0E08);
+      out.key(pc::key::backspace);
       return;
     case 0x09:
-      out.key(0x0F09);
+      out.key(pc::key::tab);
       return;
     case 0x0D:
-      out.key(0x1C0D);
+      out.key(pc::key::enter);
       return;
     case 0x1A:
       out.event(InputKind::suspend);
@@ -214,7 +208,7 @@ void emit_plain_byte(const Emitter& out, std::uint8_t b) {
       out.key(0x0C1F);
       return;
     case 0x7F:
-      out.key(0x0E08);
+      out.key(pc::key::backspace);
       return;
     default:
       break;
@@ -533,7 +527,7 @@ void finish_csi(KeyDecoder& d, const Emitter& out, bool alt_held) {
       return;
     case 'Z':
       if (p.count <= 2)
-        out.key(0x0F00);
+        out.key(pc::key::shift_tab);
       return;
     default:
       break;
@@ -590,9 +584,9 @@ void paste_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
   const bool after_cr = d.paste_cr;
   d.paste_cr = b == 0x0D;
   if (b == 0x0D || (b == 0x0A && !after_cr))
-    out.key(0x1C0D);
+    out.key(pc::key::enter);
   else if (b == 0x09)
-    out.key(0x0F09);
+    out.key(pc::key::tab);
   else if (b >= 0x20 && b < 0x7F)
     emit_plain_byte(out, b);
 }
@@ -691,13 +685,13 @@ void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b, std::uint64_t 
       }
       if (b == 0x1B) {
         if (d.alt_prefix) {  // a third ESC: the first one was the key alone
-          out.key(0x011B);
+          out.key(pc::key::escape);
         }
         d.alt_prefix = true;
         return;
       }
       if (d.alt_prefix) {  // ESC ESC x: the ESC key, then Alt+x
-        out.key(0x011B);
+        out.key(pc::key::escape);
       }
       go_ground(d);
       if (b >= 0x80) {  // Alt with a character that has no key: dropped whole
@@ -792,9 +786,9 @@ void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink, v
   const Emitter out{sink, context};
   switch (decoder.state) {
     case State::escape:
-      out.key(0x011B);
+      out.key(pc::key::escape);
       if (decoder.alt_prefix)
-        out.key(0x011B);
+        out.key(pc::key::escape);
       break;
     case State::csi:
     case State::ss3:
@@ -807,7 +801,7 @@ void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink, v
       // the terminal sends none unasked, so it was Alt with that key.
       if (decoder.length == 0) {
         if (decoder.alt_prefix)
-          out.key(0x011B);
+          out.key(pc::key::escape);
         emit_alt_byte(out, decoder.sequence[0]);
       }
       break;
