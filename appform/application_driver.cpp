@@ -6,6 +6,7 @@
 #include "closing_panels.h"
 #include "host/host.h"
 #include "pc/interrupts.h"
+#include "pc/keyboard.h"
 #include "selection_screen_image.h"
 
 namespace appform {
@@ -87,19 +88,19 @@ bool choose_kind(Kind& kind) {
   paint_bar_row(first_option_row, bar_attribute);
   for (;;) {
     const std::uint16_t key = read_key();
-    const std::uint8_t character = character_code(key);
-    if (character == key_enter) {
+    const std::uint8_t character = pc::character_of(key);
+    if (character == pc::character_of(pc::key::enter)) {
       const std::uint8_t row = current_row();
       kind = row == first_option_row       ? Kind::writer
              : row == first_option_row + 1 ? Kind::courier
                                            : Kind::dist_site;
       return true;
     }
-    if (character == key_escape || key == key_alt_q)
+    if (character == pc::character_of(pc::key::escape) || key == pc::alt_key('q'))
       return false;
-    if (key == key_up) {
+    if (key == pc::key::up) {
       move_bar_up();
-    } else if (key == key_down) {
+    } else if (key == pc::key::down) {
       move_bar_down();
     } else if (character == '8') {
       move_bar_up();

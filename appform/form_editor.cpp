@@ -4,6 +4,7 @@
 
 #include "appform/form_model.h"
 #include "appform/screen_primitives.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 
 namespace appform {
@@ -141,25 +142,26 @@ void edit_form() {
     bool finish = false;
     for (bool moving = false; !moving;) {
       const std::uint16_t key = read_key();
-      const std::uint8_t character = character_code(key);
-      if (character == key_backspace) {
+      const std::uint8_t character = pc::character_of(key);
+      if (character == pc::character_of(pc::key::backspace)) {
         if (edit_length > 0) {
           --edit_length;
           store_character(edit_length, ' ');
         }
-      } else if (character == key_tab || character == key_enter) {
+      } else if (character == pc::character_of(pc::key::tab) ||
+                 character == pc::character_of(pc::key::enter)) {
         target = next_field();
         moving = true;
-      } else if (character == key_escape) {
+      } else if (character == pc::character_of(pc::key::escape)) {
         cancelled_flag = 1;
         return;
-      } else if (key == key_f10) {
+      } else if (key == pc::key::f10) {
         finish = true;
         moving = true;
-      } else if (key == key_up || key == key_shift_tab) {
+      } else if (key == pc::key::up || key == pc::key::shift_tab) {
         target = previous_field();
         moving = true;
-      } else if (key == key_down) {
+      } else if (key == pc::key::down) {
         target = next_field();
         moving = true;
       } else if (character >= 32) {

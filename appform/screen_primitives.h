@@ -16,21 +16,6 @@ inline constexpr std::uint8_t option_attribute = 0x03;
 inline constexpr std::uint8_t bar_attribute = 0x1F;
 inline constexpr std::uint8_t message_attribute = 0x8F;
 
-// Key values as the BIOS gives them: scan code high, character low.
-inline constexpr std::uint8_t key_backspace = 8;
-inline constexpr std::uint8_t key_tab = 9;
-inline constexpr std::uint8_t key_enter = 13;
-inline constexpr std::uint8_t key_escape = 27;
-inline constexpr std::uint16_t key_up = 0x4800;
-inline constexpr std::uint16_t key_down = 0x5000;
-inline constexpr std::uint16_t key_shift_tab = 0x0F00;
-inline constexpr std::uint16_t key_f10 = 0x4400;
-inline constexpr std::uint16_t key_alt_q = 0x1000;
-
-inline constexpr std::uint8_t character_code(std::uint16_t key) {
-  return static_cast<std::uint8_t>(key & 0xFF);
-}
-
 // The user's screen, cursor row and cursor shape into the save area.
 void save_console();
 void hide_cursor();

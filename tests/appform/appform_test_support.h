@@ -22,24 +22,28 @@
 #include "appform/application_driver.h"
 #include "host/scripted/scripted_host.h"
 #include "pc/cp437.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 
 namespace appform_test {
 
-inline constexpr std::uint16_t enter = 0x1C0D;
-inline constexpr std::uint16_t escape = 0x011B;
-inline constexpr std::uint16_t backspace = 0x0E08;
-inline constexpr std::uint16_t tab = 0x0F09;
-inline constexpr std::uint16_t shift_tab = 0x0F00;
-inline constexpr std::uint16_t up = 0x4800;
-inline constexpr std::uint16_t down = 0x5000;
-inline constexpr std::uint16_t left = 0x4B00;
-inline constexpr std::uint16_t right = 0x4D00;
-inline constexpr std::uint16_t home = 0x4700;
-inline constexpr std::uint16_t del = 0x5300;
-inline constexpr std::uint16_t f1 = 0x3B00;
-inline constexpr std::uint16_t f10 = 0x4400;
-inline constexpr std::uint16_t alt_q = 0x1000;
+using pc::key::backspace;
+using pc::key::del;
+using pc::key::down;
+using pc::key::enter;
+using pc::key::escape;
+using pc::key::f1;
+using pc::key::f10;
+using pc::key::f11;
+using pc::key::home;
+using pc::key::keypad_2;
+using pc::key::keypad_8;
+using pc::key::left;
+using pc::key::right;
+using pc::key::shift_tab;
+using pc::key::tab;
+using pc::key::up;
+inline constexpr std::uint16_t alt_q = pc::alt_key('q');
 
 // A typed character; the scan code does not matter to the form generator.
 inline std::uint16_t key_of(std::uint8_t character) {

@@ -84,7 +84,7 @@ TEST_F(Driver, EscAtOnceShowsTheNoApplicationsPanelThenGivesTheScreenBack) {
 
 TEST_F(Driver, AltQLeavesAndQAloneDoesNothing) {
   KeyScript script;
-  const std::size_t q = script.key(0x1071);
+  const std::size_t q = script.key(pc::typed_key('q'));
   const std::size_t alt_q_key = script.key(alt_q);
   const std::size_t panel = script.key(enter);
   EXPECT_EQ(run(program).exit_code, 0);
@@ -99,10 +99,9 @@ TEST_F(Driver, TheBarMovesAndWrapsByArrowsAndDigits) {
     int row_after;
   };
   const Step steps[] = {
-      {up, 18},          {up, 17},          {up, 16},          {down, 17},   {down, 18},
-      {down, 16},        {key_of('8'), 18}, {key_of('2'), 16}, {0x4838, 18},  // keypad 8
-      {0x5032, 16},                                                           // keypad 2
-      {key_of('q'), 16}, {left, 16},        {key_of('5'), 16}, {0x4D00, 16}, {0x3B00, 16},
+      {up, 18},          {up, 17},          {up, 16},          {down, 17},     {down, 18},
+      {down, 16},        {key_of('8'), 18}, {key_of('2'), 16}, {keypad_8, 18}, {keypad_2, 16},
+      {key_of('q'), 16}, {left, 16},        {key_of('5'), 16}, {right, 16},    {f1, 16},
   };
   KeyScript script;
   std::vector<std::size_t> keys;

@@ -168,7 +168,7 @@ TEST_F(FormEditorTyping, OtherKeysChangeNothingAndHighCharactersShowAsTyped) {
   choose(script, "writer");
   script.text("A");
   const std::size_t before_keys = script.key(left);
-  script.keys({right, home, del, f1, 0x8500, 0x2D00, 0x1E01, 0x0007, 0x1C0A, 0x011C});
+  script.keys({right, home, del, f1, f11, pc::alt_key('x'), 0x1E01, 0x0007, 0x1C0A, 0x011C});
   const std::size_t after_keys = script.key(0x0E7F);
   script.key(key_of(0xE1));
   script.key(key_of(0x80));

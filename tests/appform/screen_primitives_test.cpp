@@ -122,7 +122,8 @@ TEST_F(ScreenPrimitives, CopyCellsCopiesBytesUnchangedAndZeroCopiesNothing) {
 }
 
 TEST_F(ScreenPrimitives, ReadKeyGivesTheBiosKeyValue) {
-  for (std::uint16_t key : {0x4400, 0x4800, 0x0F00, 0x1C0D, 0x1000, 0x4838, 0x00E1}) {
+  for (std::uint16_t key : {pc::key::f10, pc::key::up, pc::key::shift_tab, pc::key::enter,
+                            pc::alt_key('q'), pc::key::keypad_8, std::uint16_t{0x00E1}}) {
     ASSERT_TRUE(pc::push_key(static_cast<std::uint16_t>(key)));
     EXPECT_EQ(read_key(), key);
   }
