@@ -5,21 +5,24 @@
 #include "catalogue.h"
 #include "crt/crt.h"
 #include "menu_screens.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "piece_display.h"
 
 namespace viewer {
 namespace {
 
-constexpr std::uint8_t key_enter = 13;
-constexpr std::uint8_t key_escape = 27;
-constexpr std::uint8_t key_digit_8 = 56;
-constexpr std::uint8_t key_up = 72;  // the up arrow's scan code, and H
-constexpr std::uint8_t key_digit_2 = 50;
-constexpr std::uint8_t key_down = 80;  // the down arrow's scan code, and P
-constexpr std::uint8_t key_page_up = 73;
-constexpr std::uint8_t key_page_down = 81;
-constexpr std::uint8_t key_switch = 83;  // S, and Delete's scan code
+// Codes as read, upper-cased: an extended key's scan code comes as a code of
+// its own, so the arrows are also H and P, Page Up and Down also I and Q.
+constexpr std::uint8_t key_enter = pc::character_of(pc::key::enter);
+constexpr std::uint8_t key_escape = pc::character_of(pc::key::escape);
+constexpr std::uint8_t key_digit_8 = '8';
+constexpr std::uint8_t key_up = pc::scan::up;
+constexpr std::uint8_t key_digit_2 = '2';
+constexpr std::uint8_t key_down = pc::scan::down;
+constexpr std::uint8_t key_page_up = pc::scan::page_up;
+constexpr std::uint8_t key_page_down = pc::scan::page_down;
+constexpr std::uint8_t key_switch = 'S';  // and Delete's scan code
 
 bool is_action_key(std::uint8_t code) {
   switch (code) {

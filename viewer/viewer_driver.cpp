@@ -4,6 +4,7 @@
 #include "crt/crt.h"
 #include "menu_screens.h"
 #include "palette_fader.h"
+#include "pc/keyboard.h"
 #include "screen_effects.h"
 #include "selection_loop.h"
 
@@ -14,7 +15,7 @@ std::uint8_t prompt_key;
 
 namespace {
 
-constexpr std::uint8_t key_escape = 27;
+constexpr std::uint8_t key_escape = pc::character_of(pc::key::escape);
 
 void write_in(std::uint8_t colour, std::string_view text) {
   crt::console_color(colour);

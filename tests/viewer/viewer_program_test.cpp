@@ -109,9 +109,9 @@ TEST(InterfacePrompt, ShowsItsTextInItsColoursWithTheCursorAfterTheSelectionMark
 TEST(InterfacePrompt, DropsEveryOtherKeyWithoutEchoOrSound) {
   scripted::reset();
   // Letters, Enter, Space, F1 (0 then 3Bh), an arrow (0 then 48h) and "3".
-  schedule_keys(
-      100, 100,
-      {key::letter_a, key::enter, key::space, 0x3B00, key::up, 0x0433, key::letter_s, key::escape});
+  schedule_keys(100, 100,
+                {key::letter_a, key::enter, key::space, key::f1, key::up, pc::typed_key('3'),
+                 key::letter_s, key::escape});
   const auto outcome = scripted::run(viewer::run_viewer);
   EXPECT_EQ(outcome.exit_code, 0);
   const Frame& before = frame_at(99);
@@ -314,9 +314,9 @@ TEST(SelectionLoop, MovesTheBarAndScrollsOneEntryAtTheEdges) {
       {key::down, 19, 21, 8},     {key::down, 1, 21, 8},     {key::up, 7, 21, 1},
       {key::up, 1, 20, 1},        {key::down, 3, 20, 4},     {key::letter_h, 1, 20, 3},
       {key::letter_p, 1, 20, 4},  {key::digit_8, 1, 20, 3},  {key::digit_2, 1, 20, 4},
-      {key::keypad_8, 1, 20, 3},  {key::keypad_2, 1, 20, 4}, {0x2348, 1, 20, 3},
+      {key::keypad_8, 1, 20, 3},  {key::keypad_2, 1, 20, 4}, {pc::typed_key('H'), 1, 20, 3},
       {key::letter_i, 1, 20, 3},  {key::letter_q, 1, 20, 3}, {key::page_up, 1, 20, 3},
-      {key::page_down, 1, 20, 3}, {key::letter_a, 1, 20, 3}, {0x1F00 /* Alt+S */, 1, 20, 3},
+      {key::page_down, 1, 20, 3}, {key::letter_a, 1, 20, 3}, {pc::alt_key('s'), 1, 20, 3},
   };
   std::vector<std::uint16_t> keys;
   for (const MoveCase& m : moves)

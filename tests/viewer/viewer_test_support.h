@@ -12,33 +12,35 @@
 
 #include "host/scripted/scripted_host.h"
 #include "menu_art.h"
+#include "pc/keyboard.h"
 
 namespace viewer_test {
 
 namespace key {
-inline constexpr std::uint16_t one = 0x0231;
-inline constexpr std::uint16_t two = 0x0332;
-inline constexpr std::uint16_t escape = 0x011B;
-inline constexpr std::uint16_t enter = 0x1C0D;
-inline constexpr std::uint16_t up = 0x4800;
-inline constexpr std::uint16_t down = 0x5000;
-inline constexpr std::uint16_t page_up = 0x4900;
-inline constexpr std::uint16_t page_down = 0x5100;
-inline constexpr std::uint16_t del = 0x5300;
-inline constexpr std::uint16_t alt_n = 0x3100;
-inline constexpr std::uint16_t alt_m = 0x3200;
-inline constexpr std::uint16_t digit_8 = 0x0938;
-inline constexpr std::uint16_t digit_2 = 0x0332;
-inline constexpr std::uint16_t keypad_8 = 0x4838;
-inline constexpr std::uint16_t keypad_2 = 0x5032;
-inline constexpr std::uint16_t letter_a = 0x1E61;
-inline constexpr std::uint16_t letter_h = 0x2368;
-inline constexpr std::uint16_t letter_p = 0x1970;
-inline constexpr std::uint16_t letter_i = 0x1769;
-inline constexpr std::uint16_t letter_q = 0x1071;
-inline constexpr std::uint16_t letter_s = 0x1F73;
-inline constexpr std::uint16_t capital_s = 0x1F53;
-inline constexpr std::uint16_t space = 0x3920;
+using pc::key::del;
+using pc::key::down;
+using pc::key::enter;
+using pc::key::escape;
+using pc::key::f1;
+using pc::key::keypad_2;
+using pc::key::keypad_8;
+using pc::key::page_down;
+using pc::key::page_up;
+using pc::key::space;
+using pc::key::up;
+inline constexpr std::uint16_t one = pc::typed_key('1');
+inline constexpr std::uint16_t two = pc::typed_key('2');
+inline constexpr std::uint16_t alt_n = pc::alt_key('n');
+inline constexpr std::uint16_t alt_m = pc::alt_key('m');
+inline constexpr std::uint16_t digit_8 = pc::typed_key('8');
+inline constexpr std::uint16_t digit_2 = pc::typed_key('2');
+inline constexpr std::uint16_t letter_a = pc::typed_key('a');
+inline constexpr std::uint16_t letter_h = pc::typed_key('h');
+inline constexpr std::uint16_t letter_p = pc::typed_key('p');
+inline constexpr std::uint16_t letter_i = pc::typed_key('i');
+inline constexpr std::uint16_t letter_q = pc::typed_key('q');
+inline constexpr std::uint16_t letter_s = pc::typed_key('s');
+inline constexpr std::uint16_t capital_s = pc::typed_key('S');
 }  // namespace key
 
 // A fresh directory made current for the life of the object, removed after.
