@@ -205,8 +205,7 @@ void expect_shows(const ModelTerminal& t, const ScreenImage& image) {
         ASSERT_EQ(cell.glyph, pc::cp437_to_unicode(code)) << r << "," << c;
         ASSERT_EQ(cell.fg, fg) << r << "," << c;
       }
-      if (code != 0xDB || blank)
-        ASSERT_EQ(cell.bg, bg) << r << "," << c;
+      ASSERT_EQ(cell.bg, bg) << r << "," << c;
     }
   }
   ASSERT_EQ(t.cursor_shown, image.cursor_visible);
@@ -289,6 +288,27 @@ TEST_F(RendererTest, BlankRunsAreErasedInTheirColour) {
   for (int c = 20; c < 80; ++c)
     put(image, 4, c, ' ', 0x10);
   EXPECT_EQ(render(image), "\x1b[5;21H\x1b[48;2;0;0;170m\x1b[60X");
+}
+
+// A full block hides its background only where the font's block fills the
+// cell; elsewhere, and in a copy of the screen, the background shows.
+TEST_F(RendererTest, FullBlocksAreDrawnOnTheirOwnBackground) {
+  ScreenImage image = blank_image();
+  image.cursor_visible = false;
+  const std::uint8_t attributes[] = {0x4F, 0x1F, 0x0F, 0x4F, 0x2E, 0x4F};
+  for (int c = 0; c < 60; ++c) {
+    put(image, 6, c, c % 3 == 0 ? 'x' : 0xDB, attributes[c / 2 % 6]);
+    put(image, 7, c, 0xDB, attributes[c % 6]);
+  }
+  ModelTerminal terminal;
+  terminal.feed(render(image));
+  expect_shows(terminal, image);
+  EXPECT_EQ(terminal.cells[7][1].bg, "rgb 0,0,170");
+  // Blocks drawn over a highlight bar of another colour.
+  for (int c = 10; c < 30; ++c)
+    put(image, 7, c, c % 4 == 0 ? 0xDB : ' ', 0x40);
+  terminal.feed(render(image));
+  expect_shows(terminal, image);
 }
 
 TEST_F(RendererTest, PaletteChangeRedrawsOnlyTheCellsOfThatColour) {
@@ -399,8 +419,9 @@ TEST_F(RendererTest, WithoutAnExactFitOrColouredErasesEveryCellIsDrawn) {
         cell = {U'?', "junk", "junk"};
     const std::string frame = render(image);
     EXPECT_LT(frame.find("\x1b[0m\x1b[2J"), 8u);
-    if (!fills)
+    if (!fills) {
       EXPECT_EQ(frame.find('X'), std::string::npos) << "erases leave the default colour";
+    }
     terminal.feed(frame);
     expect_shows(terminal, image);
   }

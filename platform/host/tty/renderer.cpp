@@ -10,7 +10,6 @@ namespace {
 constexpr int columns = pc::screen_columns;
 constexpr int rows = pc::screen_rows;
 constexpr std::uint8_t space = 0x20;
-constexpr std::uint8_t full_block = 0xDB;
 
 // Above this many bytes a frame is bracketed as one synchronized update.
 constexpr std::size_t synchronized_threshold = 256;
@@ -476,10 +475,11 @@ void encode_erased_screen(Encoder& e, CellLook* shown, bool exact_fit, std::uint
   }
 }
 
-// A row drawn colour by colour: each pass sets the colours of the leftmost
-// cell still to draw and sweeps the row for every cell those colours suit,
-// so that art alternating between colours pays a short cursor move where
-// drawing left to right pays a colour sequence.
+// A row drawn colour by colour: each pass sweeps the row for every cell the
+// current colours suit, so that art alternating between colours pays a short
+// cursor move where drawing left to right pays a colour sequence. The first
+// pass keeps the colours the row starts with, when any cell wants them; each
+// other pass sets those of the leftmost cell still to draw.
 void encode_row_by_colour(Encoder& e, int row, const Columns& changed) {
   const int row_start = row * columns;
   // The columns each colour suits: its own cells and those where it does
@@ -491,7 +491,6 @@ void encode_row_by_colour(Encoder& e, int row, const Columns& changed) {
   bool fg_known[entry_slots] = {};
   bool bg_known[entry_slots] = {};
   const Columns fg_any = columns_of(fg_row, entry_any);
-  const Columns bg_any = columns_of(bg_row, entry_any);
   auto cells_of = [](Columns* cells, bool* known, const std::uint8_t* entries, std::uint8_t entry) {
     if (!known[entry]) {
       cells[entry] = entry == entry_none ? Columns::none() : columns_of(entries, entry);
@@ -499,12 +498,18 @@ void encode_row_by_colour(Encoder& e, int row, const Columns& changed) {
     }
     return cells[entry];
   };
+  auto suited_now = [&] {
+    return (fg_any | cells_of(fg_cells, fg_known, fg_row, e.sgr_fg)) &
+           cells_of(bg_cells, bg_known, bg_row, e.sgr_bg);
+  };
   Columns pending = changed;
   while (!pending.empty()) {
-    const int lead = pending.next(0);
-    set_sgr(e, e.want->fg[row_start + lead], e.want->bg[row_start + lead]);
-    const Columns suited = (fg_any | cells_of(fg_cells, fg_known, fg_row, e.sgr_fg)) &
-                           (bg_any | cells_of(bg_cells, bg_known, bg_row, e.sgr_bg));
+    Columns suited = suited_now();
+    if ((pending & suited).empty()) {
+      const int lead = pending.next(0);
+      set_sgr(e, e.want->fg[row_start + lead], e.want->bg[row_start + lead]);
+      suited = suited_now();
+    }
     const Columns draw = pending & suited;
     for (int c = draw.next(0); c < columns; c = draw.next(c + 1)) {
       if (e.cursor_row != row || e.cursor_column != c) {
@@ -588,10 +593,6 @@ void build_want(Want& want, const ScreenImage& image, const std::uint32_t colour
       want.look[i] = {look_any, l.bg, space};
       want.fg[i] = entry_any;
       want.bg[i] = l.bg_entry;
-    } else if (code == full_block) {
-      want.look[i] = {l.fg, look_any, full_block};
-      want.fg[i] = l.fg_entry;
-      want.bg[i] = entry_any;
     } else {
       want.look[i] = {l.fg, l.bg, code};
       want.fg[i] = l.fg_entry;
