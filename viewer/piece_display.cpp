@@ -48,9 +48,9 @@ void show_piece(std::uint8_t index) {
   extension.copy(name + base.size(), extension.size());
   piece_name.assign(std::string_view(name, base.size() + extension.size()));
 
-  // Looked for here, then in the root directory; opened by the path found, so
-  // that a piece which passes the test always opens.
-  const crt::ShortString path = crt::file_search(piece_name.view(), "\\.");
+  // Looked for in the current directory alone, the pack's own: the root
+  // directory of the drive is the host's, and no file outside the pack is read.
+  const crt::ShortString path = crt::file_search(piece_name.view(), "");
   if (path.empty()) {
     crt::console_color(9);
     crt::console_goto(32, 23);

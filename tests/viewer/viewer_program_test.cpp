@@ -1,9 +1,13 @@
 // Whole runs of the viewer on the scripted host: the prompt, the title, the
 // selection loop, pieces, the credits and the runtime error.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,10 @@ std::string padded(const char* text, std::size_t width) {
   std::string result = text;
   result.resize(width, ' ');
   return result;
+}
+
+std::string piece_name(int entry) {
+  return std::string(catalogue_data::entries[entry - 1].base_name) + ".lit";
 }
 
 std::vector<pc::DacRegister> power_on_dac() {
@@ -354,10 +362,6 @@ TEST(SelectionLoop, StartsInTheSecondDesignWithItsBar) {
 
 // ---- pieces
 
-std::string piece_name(int entry) {
-  return std::string(catalogue_data::entries[entry - 1].base_name) + ".lit";
-}
-
 TEST(PieceDisplay, CopiesTheLinesFiftyMillisecondsApartThenPromptsAndRedrawsTheMenu) {
   ScratchDir dir;
   dir.write(piece_name(2), "\x1b[1;33mLine 1\r\nLine 2\r\nLine 3\r\nLine 4\r\nLine 5");
@@ -426,6 +430,43 @@ TEST(PieceDisplay, AMissingPieceShowsTheNoticeOverTheMenuAndKeepsTheSelection) {
   expect_list(back, design_1, 1, 3);
   EXPECT_EQ(back.text(22, 0, 80), std::string(80, ' '));
   expect_list(frame_at(result.times[5] - 1), design_1, 1, 4);
+}
+
+// Runs `check` in a child process whose root directory is `root` and whose
+// current directory is `current` inside it, so that a test can put a file
+// where the drive's root directory lies without touching the host's own.
+// Answers the child's verdict, or nothing when the system allows no private
+// root directory.
+std::optional<bool> in_private_root(const std::filesystem::path& root, const char* current,
+                                    bool (*check)()) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chroot(root.c_str()) != 0 &&
+        (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || chroot(root.c_str()) != 0))
+      _exit(77);
+    _exit(chdir(current) == 0 && check() ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child)
+    return std::nullopt;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+    return std::nullopt;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(PieceDisplay, APieceOnlyInTheRootDirectoryIsNotFound) {
+  ScratchDir dir;
+  dir.write(piece_name(1), "from the root directory\r\n");
+  std::filesystem::create_directory(dir.path() / "pack");
+  const std::optional<bool> not_found = in_private_root(dir.path(), "/pack", [] {
+    const MenuKeysResult result = run_menu(key::one, {key::enter, key::space});
+    const Frame& notice = frame_at(result.times[1] - 1);
+    return notice.text(22, 31, 15) == "File Not Found." &&
+           !any_frame_shows("from the root directory");
+  });
+  if (!not_found)
+    GTEST_SKIP() << "no private root directory can be made here";
+  EXPECT_TRUE(*not_found);
 }
 
 TEST(PieceDisplay, AnEmptyPieceWritesOneEmptyLineThenTheTwo) {
