@@ -71,6 +71,9 @@ void show_intro() {
     flush_keyboard();
   }
   fade_out(slow_step_ms);
+  // Keys typed while the title fades out were typed blind: the menu is not
+  // seen yet, so they must not act on it.
+  flush_keyboard();
 }
 
 void press_any_key() {

@@ -360,6 +360,29 @@ TEST(SelectionLoop, StartsInTheSecondDesignWithItsBar) {
   expect_list(frame_at(result.times[1] - 1), design_2, 1, 2);
 }
 
+// Keys typed while the title fades out for the last time are dropped too:
+// neither Enter nor ESC acts on a menu that was never seen.
+TEST(TitleSequence, KeysDuringTheLastFadeOutNeverReachTheMenu) {
+  ScratchDir dir;
+  dir.write(piece_name(1), "typed blind\r\n");
+  for (const std::uint16_t typed : {key::enter, key::escape}) {
+    SCOPED_TRACE(typed);
+    scripted::reset();
+    scripted::schedule_key(100, key::one);
+    scripted::schedule_key(1000, typed);  // the title fades out from 730 ms to 1360 ms
+    scripted::schedule_key(100 + menu_ready_ms + 500, key::escape);
+    const auto outcome = scripted::run(viewer::run_viewer);
+    EXPECT_EQ(outcome.exit_code, 0);
+    // The menu fades in whole, step by step, and is still up when ESC comes.
+    EXPECT_EQ(frame_at(1370).dac[63].red, 2);
+    const Frame& menu = frame_at(100 + menu_ready_ms + 499);
+    expect_list(menu, design_1, 1, 1);
+    EXPECT_EQ(menu.dac[63].red, 63);
+    EXPECT_FALSE(any_frame_shows("typed blind"));
+    EXPECT_EQ(outcome.end_ms, 100 + menu_ready_ms + 500 + 1260);
+  }
+}
+
 // ---- pieces
 
 TEST(PieceDisplay, CopiesTheLinesFiftyMillisecondsApartThenPromptsAndRedrawsTheMenu) {
