@@ -1,33 +1,47 @@
-# The two commands of the README, and the programs run from the tree.
-CMAKE_FLAGS := -DCMAKE_CXX_COMPILER=clang++
-JOBS := $(shell nproc)
+# The README's commands, and the programs run from the tree.
+#   CXX=clang++   the compiler (default: CMake's own choice)
+#   BUILD=dir     the build tree (default: build; the sanitized tree is dir/sanitize)
+#   CMAKE_FLAGS=  more configure options
+# `make test` is the developer's command: it turns compiler warnings into errors.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+ifneq ($(origin CXX),default)
+  COMPILER := -DCMAKE_CXX_COMPILER=$(CXX)
+endif
+# $(call configure,tree,options): configure quietly; only notes and errors show.
+configure = cmake -S . -B $(1) $(2) $(COMPILER) $(DEVELOPER) $(CMAKE_FLAGS) >/dev/null
 
 .PHONY: all test run apply clean build sanitize
 
 all: build
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	cmake --build build -j $(JOBS)
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(BUILD) -j $(JOBS)
 
 sanitize:
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DLITPACK_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
-	cmake --build build/sanitize -j $(JOBS)
+	$(call configure,$(BUILD)/sanitize,-DCMAKE_BUILD_TYPE=Debug -DLITPACK_SANITIZE=ON)
+	cmake --build $(BUILD)/sanitize -j $(JOBS)
 
 # Unit and whole-program tests under the sanitizers, then the terminal tests
 # of the real programs in the optimised tree.
+test: DEVELOPER := -DLITPACK_WERROR=ON
 test: build sanitize
-	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/sanitize --output-on-failure --no-tests=error -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
-# The viewer on the shipped pack.
-run: build
-	cd pack && ../build/litview
+# The viewer on the shipped pack: only the viewer is built.
+run:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(BUILD) -j $(JOBS) --target litview
+	cd pack && $(abspath $(BUILD))/litview
 
 # The form generator in a scratch directory, where its application files land.
-apply: build
-	mkdir -p build/applications
-	cd build/applications && ../appform
+apply:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(BUILD) -j $(JOBS) --target appform
+	mkdir -p $(BUILD)/applications
+	cd $(BUILD)/applications && $(abspath $(BUILD))/appform
 
 clean:
-	rm -rf build
+	rm -rf $(BUILD)

@@ -26,12 +26,13 @@ macro(litpack_add_subdirectories)
 endmacro()
 
 # litpack_e2e_test(NAME SCRIPT script DEPENDS targets...): a bash script run in a
-# real terminal (tmux, through tests/e2e/lib.sh), only in the plain tree. The
+# real terminal (tmux, through tests/e2e/lib.sh), only in the plain tree and
+# where tmux is. The
 # script sees E2E_LIB, LITPACK_BIN_DIR, LITPACK_SOURCE_DIR and, for each target
 # in DEPENDS, E2E_BIN_<target> = the path of its binary.
 function(litpack_e2e_test name)
   cmake_parse_arguments(ARG "" "SCRIPT" "DEPENDS" ${ARGN})
-  if(LITPACK_SANITIZE)
+  if(NOT LITPACK_E2E)
     return()
   endif()
   set(env

@@ -24,7 +24,7 @@ constexpr std::size_t max_parameters = 16;
 constexpr std::uint16_t bell_hz = 896;
 constexpr std::uint32_t bell_ms = 125;
 
-enum class Parse : std::uint8_t { ground, escape, sequence };
+enum class Parse : std::uint8_t { ground, after_escape, sequence };
 
 struct Driver {
   std::uint8_t attribute = power_on_attribute;
@@ -331,7 +331,7 @@ void driver_byte(Cursor& cursor, std::uint8_t byte) {
       // so this is the final byte (or a space of a tab).
       sequence_final(cursor, byte);
       return;
-    case Parse::escape:
+    case Parse::after_escape:
       driver.parse = Parse::ground;
       if (byte == '[') {
         begin_sequence();
@@ -356,7 +356,7 @@ void driver_byte(Cursor& cursor, std::uint8_t byte) {
       ring_bell(cursor);
       break;
     case esc:
-      driver.parse = Parse::escape;
+      driver.parse = Parse::after_escape;
       break;
     case glyph:
     case tab:

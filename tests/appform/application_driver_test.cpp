@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"courier", {down, enter}, " Morvane Courier Application "},
         KindCase{"courier_by_ctrl_m", {key_of('2'), 0x320D}, " Morvane Courier Application "},
         KindCase{"dist_site", {up, enter}, " Morvane Dist Site Application "}),
-    [](const auto& info) { return std::string(info.param.kind); });
+    [](const auto& test) { return std::string(test.param.kind); });
 
 // What the form of each kind shows before anything is typed.
 struct FormLayout {
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Megz Available:", "Nets Carried:", ":", "BBS Specializes In:"},
                    31,
                    8}),
-    [](const auto& info) { return std::string(info.param.kind); });
+    [](const auto& test) { return std::string(test.param.kind); });
 
 // The closing panels, cell by cell: the frame, and each text row as the
 // settings file of this build fills it.

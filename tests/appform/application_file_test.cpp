@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, ApplicationFileBytes,
                              FixtureCase{"writer_sample", "Ni-MORV.APP", 1087},
                              FixtureCase{"courier_sample", "Re-MORV.APP", 943},
                              FixtureCase{"dist_site_sample", "Sy-MORV.APP", 1132}),
-                         [](const auto& info) { return std::string(info.param.fixture); });
+                         [](const auto& test) { return std::string(test.param.fixture); });
 
 TEST(BuildFileName, TakesTwoCharactersAndReplacesWhatDosRefuses) {
   struct Case {

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, InterfaceChoice,
                                            ChoiceCase{"two", key::two, '2', 0, 75},
                                            ChoiceCase{"alt_n", key::alt_n, '1', 1, 31},
                                            ChoiceCase{"alt_m", key::alt_m, '2', 0, 75}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& test) { return std::string(test.param.what); });
 
 // ---- the title sequence
 
@@ -300,9 +300,10 @@ void expect_list(const Frame& frame, const Design& d, int first, int bar_row) {
       ASSERT_EQ(frame.attribute(row, d.title + i), want) << i;
     for (int i = 0; i < 16; ++i)
       ASSERT_EQ(frame.attribute(row, d.author + i), want) << i;
-    if (r == bar_row)
+    if (r == bar_row) {
       for (int i = 0; i < 10; ++i)
         ASSERT_EQ(frame.attribute(row, d.base + i), d.bar) << i;
+    }
     // The cells between the fields keep the menu art.
     EXPECT_NE(frame.attribute(row, d.title - 1), d.bar);
     EXPECT_NE(frame.attribute(row, d.title + 22), d.bar);
@@ -636,6 +637,6 @@ INSTANTIATE_TEST_SUITE_P(Writes, FailingStdout,
                                            FailureCase{"short_piece_write",
                                                        design_bytes(menu_art::design_1).size() + 60,
                                                        0, 101}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(BothDesigns, ListWindowTest,
                          ::testing::Values(ListCase{"interface_1", 1, 13, 27, 53},
                                            ListCase{"interface_2", 0, 10, 28, 57},
                                            ListCase{"any_other_flag", 2, 13, 27, 53}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& test) { return std::string(test.param.what); });
 
 TEST(ListWindow, StopsAfterTheLastEntryAndLeavesTheRowsBelow) {
   list_flag = 1;
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, MenuScreenTest,
                                            MenuFlagCase{"two", 2, &menu_art::design_1},
                                            MenuFlagCase{"high_bit", 128, &menu_art::design_1},
                                            MenuFlagCase{"all_bits", 255, &menu_art::design_1}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& test) { return std::string(test.param.what); });
 
 TEST(MenuScreen, OnTheConsoleClearsTheWholeScreenFirst) {
   for (const std::uint8_t flag : {1, 0}) {

@@ -475,7 +475,7 @@ void emit_coded_key(const Emitter& out, unsigned code, unsigned mods) {
 }
 
 void finish_csi(KeyDecoder& d, const Emitter& out, bool alt_held) {
-  const unsigned extra = alt_held ? alt : 0;
+  const unsigned extra = alt_held ? unsigned{alt} : 0u;
   // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
   if (d.length == 2 && d.sequence[0] == '[') {
     const std::uint8_t f = d.sequence[1];
@@ -546,7 +546,7 @@ void finish_ss3(KeyDecoder& d, const Emitter& out, bool alt_held) {
   if (p.broken || p.marker != 0 || p.intermediate != 0)
     return;
   const unsigned mods =
-      (alt_held ? alt : 0) | modifiers_of(p.count >= 2 ? p.get(1, 1) : p.get(0, 1));
+      (alt_held ? unsigned{alt} : 0u) | modifiers_of(p.count >= 2 ? p.get(1, 1) : p.get(0, 1));
   const char f = p.final;
   Named key;
   if (named_of_final(f, key)) {
