@@ -54,8 +54,7 @@ enum class ChannelMode : std::uint8_t { closed, reading, writing };
 struct TextChannel {
   ChannelMode mode;
   std::uint16_t handle;
-  bool to_console;    // standard output is the console: bytes go to the console device
-  bool unbuffered;    // standard output is a device
+  bool unbuffered;  // standard output is the console or another device
   std::uint16_t buffer_used;
   std::uint16_t buffer_next;
   bool at_end;

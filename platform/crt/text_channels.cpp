@@ -8,8 +8,8 @@
 #include "crt/channel_registry.h"
 #include "crt/crt.h"
 #include "host/host.h"
-#include "pc/ansi_console.h"
 #include "pc/dos.h"
+#include "pc/standard_output.h"
 
 namespace crt {
 namespace {
@@ -86,26 +86,11 @@ void put_hex(char* out, std::uint16_t value) {
   }
 }
 
-// Writes straight to standard output, past any channel; failures are ignored,
-// as there is nobody left to tell.
-void write_stdout_raw(const std::uint8_t* bytes, std::size_t count) {
-  if (host::stdout_kind() == host::StdoutKind::console) {
-    pc::ansi_console_write(bytes, count);
-  } else {
-    host::write_stdout(bytes, count);
-  }
-}
-
 // A write of a channel's bytes to standard output; answers 0 or a runtime error number.
-std::uint16_t put_to_stdout(const TextChannel& channel, const std::uint8_t* bytes,
-                            std::size_t count) {
+std::uint16_t put_to_stdout(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0)
     return 0;
-  if (channel.to_console) {
-    pc::ansi_console_write(bytes, count);
-    return 0;
-  }
-  const long written = host::write_stdout(bytes, count);
+  const long written = pc::write_standard_output(bytes, count);
   if (written < 0) {
     const long code = -written;
     return code > 0 && code <= 255 ? static_cast<std::uint16_t>(code) : error_short_write;
@@ -119,7 +104,7 @@ std::uint16_t flush(TextChannel& channel) {
     return 0;
   const std::uint16_t used = channel.buffer_used;
   channel.buffer_used = 0;
-  return put_to_stdout(channel, channel.buffer, used);
+  return put_to_stdout(channel.buffer, used);
 }
 
 // Flushes and closes; answers 0 or a runtime error number. The channel is
@@ -167,7 +152,8 @@ std::uint16_t close_all() {
   message[16] = static_cast<char>('0' + shown % 10);
   put_hex(message + 21, code_segment);
   put_hex(message + 26, static_cast<std::uint16_t>(where));
-  write_stdout_raw(reinterpret_cast<const std::uint8_t*>(message), sizeof message - 1);
+  // Past any channel; a failure is ignored, as there is nobody left to tell.
+  pc::write_standard_output(reinterpret_cast<const std::uint8_t*>(message), sizeof message - 1);
   host::terminate(number);
 }
 
@@ -231,8 +217,8 @@ bool peek(TextChannel& channel, Operation where, std::uint8_t& byte) {
 
 void write_bytes(TextChannel& channel, const std::uint8_t* bytes, std::size_t count,
                  Operation where) {
-  if (channel.unbuffered || channel.to_console) {
-    check(put_to_stdout(channel, bytes, count), where, &channel);
+  if (channel.unbuffered) {
+    check(put_to_stdout(bytes, count), where, &channel);
     return;
   }
   while (count > 0) {
@@ -320,7 +306,6 @@ void text_open_read(TextChannel& channel, std::string_view name) {
   std::uint16_t handle = 0;
   check(pc::dos::open_read(path, handle), Operation::open_read, nullptr);
   channel.handle = handle;
-  channel.to_console = false;
   channel.unbuffered = false;
   channel.buffer_used = 0;
   channel.buffer_next = 0;
@@ -335,10 +320,8 @@ void text_open_read(TextChannel& channel, std::string_view name) {
 void text_open_stdout(TextChannel& channel) {
   reopen(channel, Operation::open_stdout);
   channel.mode = ChannelMode::closed;
-  const host::StdoutKind kind = host::stdout_kind();
   channel.handle = 1;
-  channel.to_console = kind == host::StdoutKind::console;
-  channel.unbuffered = kind == host::StdoutKind::device;
+  channel.unbuffered = host::stdout_kind() != host::StdoutKind::file;
   channel.buffer_used = 0;
   channel.buffer_next = 0;
   channel.at_end = false;

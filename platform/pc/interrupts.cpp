@@ -7,6 +7,7 @@
 #include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/standard_output.h"
 
 namespace pc {
 namespace {
@@ -126,12 +127,12 @@ void keyboard(Registers& regs) {
 // Handle 1 is standard output and 2 the console, as DOS opens them for a program.
 std::uint16_t write_device(std::uint16_t handle, const std::uint8_t* bytes, std::uint16_t count,
                            std::uint16_t& done) {
-  if (handle == stderr_handle || host::stdout_kind() == host::StdoutKind::console) {
+  if (handle == stderr_handle) {
     ansi_console_write(bytes, count);
     done = count;
     return dos::error_none;
   }
-  const long written = host::write_stdout(bytes, count);
+  const long written = write_standard_output(bytes, count);
   if (written < 0)
     return static_cast<std::uint16_t>(-written);
   done = static_cast<std::uint16_t>(written);

@@ -1,0 +1,17 @@
+// The host's clock: milliseconds that only go forward.
+#pragma once
+
+#include <time.h>
+
+#include <cstdint>
+
+namespace host::tty {
+
+inline std::uint64_t now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+}  // namespace host::tty

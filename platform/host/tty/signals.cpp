@@ -1,0 +1,150 @@
+#include "host/tty/signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+#include "host/tty/held_signals.h"
+#include "host/tty/terminal_modes.h"
+
+namespace host::tty {
+namespace {
+
+// Crashes, and the limits that end a run as a crash does.
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS,  SIGABRT, SIGFPE,
+                                 SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU};
+
+int wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
+
+void wake() {
+  const char byte = 1;
+  const ssize_t ignored = write(wake_pipe[1], &byte, 1);
+  (void)ignored;
+}
+
+// Lets `sig` do what it does by default: answers the set holding it, to
+// block it again should the process go on.
+sigset_t raise_with_default_action(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  return set;
+}
+
+[[noreturn]] void die_by(int sig) {
+  raise_with_default_action(sig);
+  _exit(128 + sig);
+}
+
+void install(int sig, void (*handler)(int));
+
+void on_suspend(int) {
+  const int saved_errno = errno;
+  if (!terminal_left()) {
+    give_terminal_back();
+    const sigset_t set = raise_with_default_action(SIGTSTP);  // stops here until continued
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    install(SIGTSTP, on_suspend);
+    continued = 1;
+    wake();
+  }
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  continued = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  resized = 1;
+  wake();
+  errno = saved_errno;
+}
+
+// The handlers run on a stack of their own, so that a crash by stack
+// overflow still gives the terminal back.
+alignas(16) char handler_stack[64 * 1024];
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
+  // One handler at a time: a signal arriving during another's restore waits.
+  sigemptyset(&action.sa_mask);
+  for (int s : handled_signals)
+    sigaddset(&action.sa_mask, s);
+  for (int s : fatal_signals)
+    sigaddset(&action.sa_mask, s);
+  sigaction(sig, &action, nullptr);
+}
+
+// Reads and clears a flag that a handler sets.
+bool take(volatile sig_atomic_t& flag) {
+  if (!flag)
+    return false;
+  flag = 0;
+  return true;
+}
+
+}  // namespace
+
+void install_signal_handlers() {
+  if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    wake_pipe[0] = wake_pipe[1] = -1;
+  stack_t stack{};
+  stack.ss_sp = handler_stack;
+  stack.ss_size = sizeof handler_stack;
+  sigaltstack(&stack, nullptr);
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+    install(s, end_by_signal);
+  for (int s : fatal_signals)
+    install(s, end_by_signal);
+  install(SIGTSTP, on_suspend);
+  install(SIGCONT, on_continue);
+  install(SIGWINCH, on_resize);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);  // a size limit gives a short write, not a kill
+  sigaction(SIGPIPE, &ignore, nullptr);  // a closed pipe gives an error, not a kill
+}
+
+int wake_fd() {
+  return wake_pipe[0];
+}
+
+void drain_wake() {
+  char drain[64];
+  while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+}
+
+bool take_resize() {
+  return take(resized);
+}
+
+bool take_resume() {
+  return take(continued);
+}
+
+void end_by_signal(int sig) {
+  leave_terminal();
+  die_by(sig);
+}
+
+}  // namespace host::tty

@@ -1,0 +1,67 @@
+#include "host/tty/standard_output.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/host.h"
+
+namespace host::tty {
+namespace {
+
+StdoutKind kind = StdoutKind::file;
+
+}  // namespace
+
+// Standard output is the console when it is this session's controlling
+// terminal, which /dev/tty stands for.
+void classify_standard_output() {
+  struct stat out {};
+  if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISCHR(out.st_mode))
+    kind = StdoutKind::file;
+  else if (isatty(STDOUT_FILENO) && tcgetsid(STDOUT_FILENO) == getsid(0))
+    kind = StdoutKind::console;
+  else
+    kind = StdoutKind::device;
+}
+
+}  // namespace host::tty
+
+namespace host {
+
+StdoutKind stdout_kind() {
+  return tty::kind;
+}
+
+long write_stdout(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(STDOUT_FILENO, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, -1);
+      continue;
+    }
+    // A full disk or a size limit is a short count, as DOS reports it; any
+    // other failure is an error code.
+    if (n == 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
+      return static_cast<long>(done);
+    if (done > 0)
+      return static_cast<long>(done);
+    if (errno == EBADF)
+      return -6;  // invalid handle
+    return -5;    // access denied
+  }
+  return static_cast<long>(done);
+}
+
+}  // namespace host

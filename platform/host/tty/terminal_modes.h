@@ -1,0 +1,51 @@
+// The modes the run puts the terminal in, and their undoing. Each mode is a
+// row of one table with the bytes that set it and the bytes that undo it;
+// what puts the terminal back is built from the rows in force, in one place,
+// into a buffer that the signal handlers can write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host::tty {
+
+enum class TerminalMode : std::uint8_t {
+  alternate_screen,  // the user's screen is kept aside and comes back at the end
+  pc_page,           // no autowrap, pastes bracketed, the cursor hidden until drawn
+  kitty_keyboard,    // keys in the kitty keyboard protocol's unambiguous form
+  meta_escape,       // xterm's Alt+key as ESC and the key
+};
+
+// Reads the user's termios, which every way out puts back, and sets up the
+// modes of a run that keeps its last screen or gives the user's back. False
+// when the terminal has no termios.
+bool start_terminal_modes(bool alternate_screen);
+
+// Raw input and the modes in force.
+void take_terminal();
+
+// After a stop: a suspend gave the terminal back, so it is taken again; a stop
+// that could not be caught (SIGSTOP) left the modes set, and setting them twice
+// would push the keyboard mode and save the user's cursor a second time, so
+// only the termios, which the shell may have changed meanwhile, is set again.
+void retake_terminal();
+
+// A mode the terminal turned out to need: set now, undone on every way out.
+void turn_on_mode(TerminalMode mode);
+
+// The modes undone and the user's termios back, for a suspend. Async-signal-safe.
+void give_terminal_back();
+
+// The modes undone and the user's termios back for good, the cursor left
+// below the picture (or the user's screen back); only the first call acts.
+// Async-signal-safe.
+void leave_terminal();
+
+// As leave_terminal(), with the cursor placed by `placement` instead when
+// the run keeps its last screen.
+void leave_terminal_at(const char* placement, std::size_t length);
+
+// Whether the terminal was left for good.
+bool terminal_left();
+
+}  // namespace host::tty

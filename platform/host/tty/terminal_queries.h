@@ -1,0 +1,23 @@
+// What the run asks the terminal at the start: whether it brackets frames
+// (synchronized output), whether xterm's Alt+key comes with an ESC prefix,
+// whether it speaks the kitty keyboard protocol; then the device attributes,
+// which every terminal answers, so that the answers are known to be complete
+// when that last one comes.
+#pragma once
+
+#include "host/tty/key_decoder.h"
+
+namespace host::tty {
+
+// How long the start waits for the answers.
+inline constexpr int query_wait_ms = 200;
+
+void ask_terminal();
+
+// Takes up an answer; false when `input` is not one.
+bool take_answer(DecodedInput input);
+
+// Whether the last answer came.
+bool terminal_answered();
+
+}  // namespace host::tty

@@ -1,0 +1,14 @@
+// DOS's standard output: the console itself, or whatever the user redirected
+// it to. The one place that says which way its bytes go.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+// Answers the count written, short on a full disk or a size limit, or a
+// negative DOS error code.
+long write_standard_output(const std::uint8_t* bytes, std::size_t count);
+
+}  // namespace pc
