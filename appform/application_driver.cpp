@@ -50,25 +50,23 @@ void dos(pc::Registers& regs) {
 }
 
 // The failed save's own file, closed and removed: no broken application is
-// left behind.
+// left behind, and the older one stays.
 void remove_partial_file() {
   pc::Registers regs{};
-  regs.set_ah(0x3E);
+  regs.ax = 0x6D02;
   regs.bx = run_state.file_handle;
-  dos(regs);
-  regs = pc::Registers{};
-  regs.set_ah(0x41);
-  regs.address = reinterpret_cast<std::uint8_t*>(const_cast<char*>(file_name()));
   dos(regs);
   run_state.file_open = 0;
 }
 
-[[noreturn]] void end_program() {
+// A failed save ends the run with 1, so that whoever started it can tell.
+[[noreturn]] void end_program(std::uint8_t return_code) {
   pc::Registers regs{};
   regs.ax = 0x4C00;
+  regs.set_al(return_code);
   dos(regs);
   // Terminate does not come back; should it ever, end the same way.
-  host::terminate(0);
+  host::terminate(return_code);
 }
 
 void reset_run_state() {
@@ -154,7 +152,7 @@ void end_run() {
     show_panel(appform_data::no_applications_panel, 13);
   }
   restore_console();
-  end_program();
+  end_program(run_state.write_error_flag);
 }
 
 void entry() {

@@ -17,7 +17,8 @@ struct RunState {
 
 extern RunState run_state;
 
-// The program: never returns, ends through DOS with return code 0.
+// The program: never returns, ends through DOS with return code 0, or 1
+// after a save that failed.
 void entry();
 
 // The kind under the bar on Enter; false when the applicant leaves.

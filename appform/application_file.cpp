@@ -14,7 +14,6 @@ constexpr std::string_view name_suffix = "-MORV.APP";
 constexpr std::string_view characters_dos_refuses = " \"*+,./:;<=>?[\\]|";
 constexpr std::uint8_t replacement_character = '^';
 constexpr std::uint16_t archive_attribute = 0x20;
-constexpr std::uint16_t access_denied = 5;
 constexpr int question_lines = 8;
 constexpr int left_value_column = 18;
 // On the screen the right-hand labels end in column 59; in the file they end
@@ -75,29 +74,12 @@ bool write_file_form(const std::uint8_t* screen_line) {
   return write_spaces(1) && write_piece(screen_line + 1, line_length - 2) && write_line_end();
 }
 
-void delete_file() {
-  pc::Registers regs{};
-  regs.set_ah(0x41);
-  regs.address = name_address();
-  dos(regs);
-  if (!regs.carry() || regs.ax != access_denied)
-    return;
-  // A read-only older file: make it writable and delete it again, so that
-  // the newest application replaces it.
-  regs = pc::Registers{};
-  regs.ax = 0x4301;
-  regs.cx = archive_attribute;
-  regs.address = name_address();
-  dos(regs);
-  regs = pc::Registers{};
-  regs.set_ah(0x41);
-  regs.address = name_address();
-  dos(regs);
-}
-
+// The file is written under a name of its own and takes the older file's
+// place only once it is whole, so a save that fails, or a run ended
+// half-way, leaves the older application as it was.
 bool create_file() {
   pc::Registers regs{};
-  regs.set_ah(0x5B);
+  regs.ax = 0x6D00;
   regs.cx = archive_attribute;
   regs.address = name_address();
   dos(regs);
@@ -108,15 +90,13 @@ bool create_file() {
   return true;
 }
 
-bool close_file() {
+bool commit_file() {
   pc::Registers regs{};
-  regs.set_ah(0x3E);
+  regs.ax = 0x6D01;
   regs.bx = run_state.file_handle;
   dos(regs);
-  if (regs.carry())
-    return false;
-  run_state.file_open = 0;
-  return true;
+  run_state.file_open = 0;  // committed or, failing that, gone
+  return !regs.carry();
 }
 
 bool write_kind_questions(const KindForm& form) {
@@ -211,12 +191,11 @@ bool write_generic_block() {
 
 bool save_application(Kind kind) {
   build_file_name();
-  delete_file();
   if (!create_file())
     return false;
   if (!write_lines(kind))
     return false;  // the file stays open for end_run to remove
-  return close_file();
+  return commit_file();
 }
 
 }  // namespace appform

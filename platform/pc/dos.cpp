@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -36,6 +38,23 @@ constexpr std::size_t path_capacity = 4096;
 constexpr std::size_t component_capacity = NAME_MAX + 1;
 
 constexpr std::uint16_t write_bits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// A file written to take another's place, by the handle it is written
+// through. A signal handler removes `temporary` while `pending` is set, so
+// `pending` is set only once the file is there and the path whole.
+struct Replacement {
+  volatile sig_atomic_t pending;
+  std::size_t name_offset;  // where the temporary file's own name starts
+  char temporary[path_capacity];
+  char target[path_capacity];
+};
+
+Replacement replacements[handle_count];
+
+// "~1234ABC.TMP": a DOS name, so that the directory stays one DOS could list.
+constexpr std::size_t temporary_name_size = 13;
+constexpr int temporary_name_tries = 64;
+std::uint32_t temporary_serial;
 
 std::uint16_t error_from_errno(int error, std::uint16_t not_found) {
   switch (error) {
@@ -254,6 +273,21 @@ bool host_status(const char* path, struct stat& st) {
   return ::stat(path, &st) == 0 || ::lstat(path, &st) == 0;
 }
 
+// The name of a file to be made, made with `attributes`: volume label and
+// directory are not attributes a file is made with.
+std::uint16_t resolve_new(const char* name, std::uint16_t attributes, HostName& out) {
+  const std::uint16_t error = resolve(name, out);
+  if (error != error_none)
+    return error;
+  return (attributes & (attribute_volume | attribute_directory)) != 0 ? error_access_denied
+                                                                      : error_none;
+}
+
+// The owner's write bit stands for the read-only attribute.
+mode_t mode_for(std::uint16_t attributes) {
+  return (attributes & attribute_read_only) != 0 ? 0444 : 0666;
+}
+
 OpenFile* file_of(std::uint16_t handle) {
   if (handle < first_file_handle || handle >= handle_count || open_files[handle].fd < 0)
     return nullptr;
@@ -268,6 +302,92 @@ bool free_handle(std::uint16_t& handle) {
     }
   }
   return false;
+}
+
+// Holds every signal off for its lifetime: between making or removing a
+// temporary file and noting it, a signal handler would see the wrong state.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// The process and a serial make the name, so that two runs in one directory
+// seldom try the same one; the exclusive create settles the rest.
+void make_temporary_name(char* out) {
+  std::uint32_t value =
+      static_cast<std::uint32_t>(::getpid()) * 2654435761u + temporary_serial++ * 40503u;
+  out[0] = '~';
+  for (std::size_t i = 7; i > 0; --i, value >>= 4)
+    out[i] = "0123456789ABCDEF"[value & 0xF];
+  std::memcpy(out + 8, ".TMP", 5);
+}
+
+// Makes the temporary file of `replacement`, whose directory part is already
+// in place, and marks it pending: -1 with errno set when no name would do.
+int open_temporary(Replacement& replacement, mode_t mode) {
+  const SignalsHeld held;
+  for (int attempt = 0; attempt < temporary_name_tries; ++attempt) {
+    make_temporary_name(replacement.temporary + replacement.name_offset);
+    int fd;
+    do {
+      fd =
+          ::open(replacement.temporary, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      replacement.pending = 1;
+      return fd;
+    }
+    if (errno != EEXIST)
+      return -1;
+  }
+  errno = EACCES;  // every name taken: DOS's answer when it has none to give
+  return -1;
+}
+
+void remove_temporary(Replacement& replacement) {
+  const SignalsHeld held;
+  ::unlink(replacement.temporary);
+  replacement.pending = 0;
+}
+
+// The directory's own entry made durable too, so that the new name, not only
+// the new bytes, outlives a power cut. Nothing is lost should it fail.
+void sync_directory(const Replacement& replacement) {
+  char directory[path_capacity] = ".";
+  if (replacement.name_offset > 0) {
+    std::memcpy(directory, replacement.temporary, replacement.name_offset);
+    directory[replacement.name_offset] = '\0';
+  }
+  const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+Replacement* replacement_of(std::uint16_t handle) {
+  if (file_of(handle) == nullptr || !replacements[handle].pending)
+    return nullptr;
+  return &replacements[handle];
+}
+
+// The descriptor is gone whatever close says; EINTR must not be retried.
+std::uint16_t close_file(OpenFile& file) {
+  const int fd = file.fd;
+  file = {};
+  if (::close(fd) != 0 && errno != EINTR)
+    return error_access_denied;
+  return error_none;
 }
 
 }  // namespace
@@ -314,20 +434,17 @@ std::uint16_t set_attributes(const char* name, std::uint16_t attributes) {
 
 std::uint16_t create_new(const char* name, std::uint16_t attributes, std::uint16_t& handle) {
   HostName host_name;
-  const std::uint16_t error = resolve(name, host_name);
+  const std::uint16_t error = resolve_new(name, attributes, host_name);
   if (error != error_none)
     return error;
-  if ((attributes & (attribute_volume | attribute_directory)) != 0)
-    return error_access_denied;
   if (host_name.found)
     return is_directory(host_name.path) ? error_access_denied : error_file_exists;
   std::uint16_t slot = 0;
   if (!free_handle(slot))
     return error_too_many_open_files;
-  const mode_t mode = (attributes & attribute_read_only) != 0 ? 0444 : 0666;
   int fd;
   do {
-    fd = ::open(host_name.path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+    fd = ::open(host_name.path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode_for(attributes));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return error_from_errno(errno, error_path_not_found);
@@ -416,15 +533,86 @@ std::uint16_t write(std::uint16_t handle, const std::uint8_t* buffer, std::uint1
 }
 
 std::uint16_t close(std::uint16_t handle) {
+  if (replacement_of(handle) != nullptr)
+    return abandon_replacement(handle);
   OpenFile* file = file_of(handle);
   if (file == nullptr)
     return error_invalid_handle;
-  const int fd = file->fd;
-  *file = {};
-  // The descriptor is gone whatever close says; EINTR must not be retried.
-  if (::close(fd) != 0 && errno != EINTR)
+  return close_file(*file);
+}
+
+std::uint16_t create_replacement(const char* name, std::uint16_t attributes,
+                                 std::uint16_t& handle) {
+  HostName host_name;
+  const std::uint16_t error = resolve_new(name, attributes, host_name);
+  if (error != error_none)
+    return error;
+  struct stat st;
+  if (host_name.found && ::lstat(host_name.path, &st) == 0 && S_ISDIR(st.st_mode))
     return error_access_denied;
+  std::uint16_t slot = 0;
+  if (!free_handle(slot))
+    return error_too_many_open_files;
+  Replacement& replacement = replacements[slot];
+  const char* slash = std::strrchr(host_name.path, '/');
+  replacement.name_offset =
+      slash == nullptr ? 0 : static_cast<std::size_t>(slash - host_name.path) + 1;
+  if (replacement.name_offset + temporary_name_size > path_capacity)
+    return error_path_not_found;
+  std::memcpy(replacement.target, host_name.path, sizeof replacement.target);
+  std::memcpy(replacement.temporary, host_name.path, replacement.name_offset);
+  const int fd = open_temporary(replacement, mode_for(attributes));
+  if (fd < 0)
+    return error_from_errno(errno, error_path_not_found);
+  open_files[slot] = {fd, true};
+  handle = slot;
   return error_none;
+}
+
+std::uint16_t commit_replacement(std::uint16_t handle) {
+  Replacement* replacement = replacement_of(handle);
+  if (replacement == nullptr)
+    return error_invalid_handle;
+  OpenFile& file = open_files[handle];
+  int synced;
+  do {
+    synced = ::fsync(file.fd);
+  } while (synced != 0 && errno == EINTR);
+  std::uint16_t error = synced == 0 ? error_none : error_from_errno(errno, error_access_denied);
+  const std::uint16_t closed = close_file(file);
+  if (error == error_none)
+    error = closed;
+  if (error == error_none) {
+    const SignalsHeld held;
+    if (::rename(replacement->temporary, replacement->target) == 0)
+      replacement->pending = 0;
+    else
+      error = error_from_errno(errno, error_path_not_found);
+  }
+  if (error != error_none) {
+    remove_temporary(*replacement);
+    return error;
+  }
+  sync_directory(*replacement);
+  return error_none;
+}
+
+std::uint16_t abandon_replacement(std::uint16_t handle) {
+  Replacement* replacement = replacement_of(handle);
+  if (replacement == nullptr)
+    return error_invalid_handle;
+  close_file(open_files[handle]);  // the file goes whatever close says
+  remove_temporary(*replacement);
+  return error_none;
+}
+
+void remove_replacements() {
+  for (Replacement& replacement : replacements) {
+    if (replacement.pending) {
+      ::unlink(replacement.temporary);
+      replacement.pending = 0;
+    }
+  }
 }
 
 bool file_exists(const char* name) {
@@ -436,6 +624,7 @@ bool file_exists(const char* name) {
 }
 
 void reset() {
+  remove_replacements();
   for (OpenFile& file : open_files) {
     if (file.fd >= 0)
       ::close(file.fd);

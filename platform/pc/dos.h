@@ -38,13 +38,32 @@ std::uint16_t read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t cou
 // 40h: `done` is the count actually written, short on a full disk or a size limit.
 std::uint16_t write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
                     std::uint16_t& done);
-// 3Eh
+// 3Eh. A replacement's handle closed this way is abandoned.
 std::uint16_t close(std::uint16_t handle);
+
+// A new file that is to take the place of `name` once it is whole, so that
+// the older file of the name survives a write that fails or a run that is
+// ended half-way. It is written under a temporary name in the directory of
+// `name`, made exclusively and never through a link; `name` itself, and
+// whatever stands there, is not touched before the commit. An existing
+// directory of the name is refused with 5.
+std::uint16_t create_replacement(const char* name, std::uint16_t attributes, std::uint16_t& handle);
+// Puts what was written on the disk, closes the handle and moves the file
+// over `name` in one step: over the older file found under any case of its
+// letters, whatever its attributes; a link is replaced as itself, its target
+// never touched. Should any of it fail, the new file goes and the older one
+// stays as it was.
+std::uint16_t commit_replacement(std::uint16_t handle);
+// Closes the handle and removes the new file; the older one stays.
+std::uint16_t abandon_replacement(std::uint16_t handle);
+// Removes the new file of every replacement not yet committed or abandoned,
+// for the host when a signal ends the run. Async-signal-safe.
+void remove_replacements();
 // What a find-first for normal files answers: true when the name is an
 // existing file (directories and volume labels do not count).
 bool file_exists(const char* name);
 
-// Closes every handle: the file table as at power-on.
+// Closes every handle, abandoning replacements: the file table as at power-on.
 void reset();
 
 }  // namespace pc::dos

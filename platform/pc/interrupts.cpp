@@ -176,6 +176,21 @@ void dos_services(Registers& regs) {
     case 0x5B:
       error = dos::create_new(name_of(regs), regs.cx, value);
       break;
+    case 0x6D:
+      // This DOS's own function, for a file that takes an older one's place
+      // only once it is whole: AL 00h creates it (DS:DX the name, CX the
+      // attributes; AX the handle), 01h commits it, 02h abandons it (BX the
+      // handle).
+      if (regs.al() == 0x00) {
+        error = dos::create_replacement(name_of(regs), regs.cx, value);
+      } else if (regs.al() == 0x01) {
+        error = dos::commit_replacement(regs.bx);
+      } else if (regs.al() == 0x02) {
+        error = dos::abandon_replacement(regs.bx);
+      } else {
+        return;
+      }
+      break;
     default:
       return;
   }

@@ -1,5 +1,6 @@
 // The driver as the whole program: the kind selection screen and its bar, the
-// forms it draws, the closing panels, the user's screen given back, exit 0.
+// forms it draws, the closing panels, the user's screen given back, exit 0
+// (1 after a failed save).
 #include "appform/application_driver.h"
 
 #include <cstring>
@@ -393,7 +394,7 @@ TEST_F(ClosingPanels, WriteErrorPanelOverTheForm) {
   fill(script, read_fields("courier_one_char"));
   const std::size_t saving = script.key(f10);
   const std::size_t panel = script.key(enter);
-  EXPECT_EQ(run(program).exit_code, 0);
+  EXPECT_EQ(run(program).exit_code, 1);
   const Frame& form = KeyScript::screen_before(saving);
   const Frame& shown = KeyScript::screen_before(panel);
   expect_panel(shown, 13, 10,

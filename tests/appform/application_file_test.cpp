@@ -2,6 +2,7 @@
 // name, the replacing of an older file, and saves that fail.
 #include "appform/application_file.h"
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -179,23 +180,39 @@ TEST_F(ApplicationFileFailing, CreateRefusedShowsTheWriteErrorPanelOverTheForm) 
   save_and_leave(script, form);
   const std::size_t panel_key = script.key(enter);
   const auto outcome = run(program);
-  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.exit_code, 1);
   expect_write_error_panel_over_form(KeyScript::screen_before(panel_key));
   EXPECT_TRUE(shows_user_screen(host::scripted::last_frame()));
   EXPECT_TRUE(std::filesystem::is_directory("A-MORV.APP"));
   EXPECT_EQ(files(), std::vector<std::string>{"A-MORV.APP"});
 }
 
-// Runs `body` in a child whose files may grow to `limit` bytes, so that a
-// write beyond it comes back short as on a full disk. The child answers
-// through its exit status: 0 when every check held.
-int with_file_size_limit(rlim_t limit, int (*body)()) {
+// The superuser gives the working directory to nobody and becomes nobody, so
+// that its permissions bind as they bind an applicant.
+bool become_unprivileged() {
+  constexpr uid_t nobody = 65534;
+  if (lchown(".", nobody, nobody) != 0)
+    return false;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (lchown(entry.path().c_str(), nobody, nobody) != 0)
+      return false;
+  }
+  return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+}
+
+// Runs `body` in a child, unprivileged, whose files may grow to `limit`
+// bytes, so that a write beyond it comes back short as on a full disk. The
+// child answers through its exit status: 0 when every check held.
+template <typename Body>
+int in_applicants_child(rlim_t limit, Body body) {
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit size{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &size) != 0)
       _exit(100);
+    if (geteuid() == 0 && !become_unprivileged())
+      _exit(101);
     _exit(body());
   }
   int status = 0;
@@ -203,7 +220,9 @@ int with_file_size_limit(rlim_t limit, int (*body)()) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
-int disk_fills_during_first_save() {
+// A writer form whose save fails: the write-error panel over the form, the
+// user's screen back, exit status 1.
+int first_save_fails() {
   FilledForm form = read_fields("writer_one_char");
   form.values[18] = "Because";
   KeyScript script;
@@ -211,7 +230,7 @@ int disk_fills_during_first_save() {
   const std::size_t panel_key = script.key(enter);
   const auto outcome = run(program);
   const auto& panel = KeyScript::screen_before(panel_key);
-  if (outcome.exit_code != 0)
+  if (outcome.exit_code != 1)
     return 1;
   if (char_at(panel, 13, 9) != 201 || text_at(panel, 14, 15, 11) != "I'm sorry t")
     return 2;
@@ -219,13 +238,11 @@ int disk_fills_during_first_save() {
     return 3;
   if (!shows_user_screen(host::scripted::last_frame()))
     return 4;
-  if (std::filesystem::exists("A-MORV.APP"))
-    return 5;  // no partial file
   return 0;
 }
 
 TEST_F(ApplicationFileFailing, DiskFullMidwayLeavesNoPartialFile) {
-  EXPECT_EQ(with_file_size_limit(400, disk_fills_during_first_save), 0);
+  EXPECT_EQ(in_applicants_child(400, first_save_fails), 0);
   EXPECT_TRUE(files().empty());
 }
 
@@ -239,7 +256,7 @@ int disk_fills_during_second_save() {
   const std::size_t panel_key = script.key(enter);
   const auto outcome = run(program);
   const auto& panel = KeyScript::screen_before(panel_key);
-  if (outcome.exit_code != 0)
+  if (outcome.exit_code != 1)
     return 1;
   // Not thanked for an application that was not written.
   if (text_at(panel, 14, 15, 11) != "I'm sorry t")
@@ -256,8 +273,72 @@ int disk_fills_during_second_save() {
 }
 
 TEST_F(ApplicationFileFailing, DiskFullAfterAnEarlierSaveStillReportsTheFailure) {
-  EXPECT_EQ(with_file_size_limit(1000, disk_fills_during_second_save), 0);
+  EXPECT_EQ(in_applicants_child(1000, disk_fills_during_second_save), 0);
   EXPECT_EQ(files(), std::vector<std::string>{"Ab-MORV.APP"});
+}
+
+mode_t mode_of(const char* path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path, &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+struct FailingSave {
+  const char* name;
+  rlim_t file_size_limit;
+  mode_t older_mode;
+  mode_t directory_mode;
+};
+
+void PrintTo(const FailingSave& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class OlderApplicationSurvives : public InTemporaryDirectory,
+                                 public ::testing::WithParamInterface<FailingSave> {};
+
+TEST_P(OlderApplicationSurvives, ASaveThatFails) {
+  const FailingSave& c = GetParam();
+  const std::string older = read_file(fixture_path("courier_one_char.app"));
+  write_file("A-MORV.APP", older);
+  ASSERT_EQ(chmod("A-MORV.APP", c.older_mode), 0);
+  ASSERT_EQ(chmod(".", c.directory_mode), 0);
+  EXPECT_EQ(in_applicants_child(c.file_size_limit, first_save_fails), 0);
+  ASSERT_EQ(chmod(".", 0755), 0);
+  EXPECT_EQ(files(), std::vector<std::string>{"A-MORV.APP"});  // and no temporary file
+  EXPECT_EQ(read_file("A-MORV.APP"), older);
+  EXPECT_EQ(mode_of("A-MORV.APP"), c.older_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OlderApplicationSurvives,
+    ::testing::Values(FailingSave{"disk_full", 400, 0644, 0755},
+                      FailingSave{"disk_full_read_only_older_file", 400, 0444, 0755},
+                      FailingSave{"read_only_directory", RLIM_INFINITY, 0644, 0555},
+                      FailingSave{"read_only_directory_and_older_file", RLIM_INFINITY, 0444, 0555}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An older file that is a link to a read-only file elsewhere: the link gives
+// way to the new file, and what it led to keeps its bytes and its mode.
+TEST_F(ApplicationFileReplacing, ALinkIsReplacedAndWhatItLedToIsLeftAlone) {
+  char pattern[] = "/tmp/appform_elsewhere_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string elsewhere = std::string(pattern) + "/kept.app";
+  write_file(elsewhere, "kept elsewhere");
+  ASSERT_EQ(chmod(elsewhere.c_str(), 0444), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), "A-MORV.APP"), 0);
+  KeyScript script;
+  save_and_leave(script, read_fields("writer_one_char"));
+  leave_after_save(script);
+  EXPECT_EQ(run(program).exit_code, 0);
+  EXPECT_EQ(mode_of(elsewhere.c_str()), 0444u);
+  EXPECT_EQ(read_file(elsewhere), "kept elsewhere");
+  ASSERT_EQ(files(), std::vector<std::string>{"A-MORV.APP"});
+  struct stat st {};
+  ASSERT_EQ(lstat("A-MORV.APP", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(read_file("A-MORV.APP"), read_file(fixture_path("writer_one_char.app")));
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

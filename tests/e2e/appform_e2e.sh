@@ -2,7 +2,8 @@
 # appform in a real terminal, in a scratch directory: a form of each kind
 # filled and saved, the run left through the thank-you and upload panels, the
 # file compared with its fixture and the terminal's screen with what it showed
-# before the start; then a run that saves nothing and leaves at once.
+# before the start; then a run that saves nothing and leaves at once; then
+# saves ended by a signal half-way, which leave the older file as it was.
 set -uo pipefail
 source "$E2E_LIB"
 
@@ -79,4 +80,25 @@ e2e_wait_for "Why run the damn generator if you don't make any apps?!?" 5
 e2e_keys Space
 expect_user_screen_back
 [[ -z $(ls "$dir") ]] || e2e_fail "files written by a run that saved nothing: $(ls "$dir")"
+# A signal in the middle of the save's writes ends the run: the terminal is
+# given back, the older application is still there, whole, and nothing else.
+older=$fixtures/courier_one_char.app
+for signal in TERM HUP INT; do
+  dir="$E2E_DIR/signal_$signal"
+  mkdir -p "$dir"
+  cp "$older" "$dir/A-MORV.APP"
+  number=$(kill -l "$signal")
+  e2e_start -C "$dir" -- env LD_PRELOAD="$E2E_BIN_signal_at_write" \
+    LITPACK_SIGNAL_AT_WRITE="$number:20" "$appform"
+  e2e_wait_for "Apply for position of: Writer" 10
+  e2e_keys Enter
+  e2e_wait_for "Morvane Writer Application" 5
+  fill_form "$fixtures/writer_one_char.fields"
+  e2e_keys F10
+  e2e_wait_exit 10
+  [[ $E2E_STATUS == $((128 + number)) ]] || e2e_fail "SIG$signal: exit status $E2E_STATUS"
+  e2e_expect_tty_restored
+  [[ $(ls -A "$dir") == A-MORV.APP ]] || e2e_fail "SIG$signal: files left: $(ls -A "$dir")"
+  cmp "$dir/A-MORV.APP" "$older" || e2e_fail "SIG$signal: the older application changed"
+done
 echo "appform e2e: all runs passed"

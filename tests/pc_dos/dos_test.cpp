@@ -161,7 +161,8 @@ TEST_F(DosFiles, CreateNewRefusesANameThatExistsInAnyCase) {
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
-TEST_F(DosFiles, CreateNewRefusals) {
+// A replacement is refused what a new file is refused.
+TEST_F(DosFiles, CreateNewAndReplacementRefusals) {
   fs::create_directory("folder");
   struct Case {
     const char* name;
@@ -179,6 +180,7 @@ TEST_F(DosFiles, CreateNewRefusals) {
   for (const Case& c : cases) {
     std::uint16_t handle = 0;
     EXPECT_EQ(create_new(c.name, c.attributes, handle), c.error) << c.name;
+    EXPECT_EQ(create_replacement(c.name, c.attributes, handle), c.error) << c.name;
   }
   // Names longer than DOS could pass, and components longer than the host takes.
   const std::string long_name(300, 'A');
@@ -186,6 +188,7 @@ TEST_F(DosFiles, CreateNewRefusals) {
   for (const std::string& name : {long_name, long_component}) {
     std::uint16_t handle = 0;
     EXPECT_EQ(create_new(name.c_str(), attribute_archive, handle), error_path_not_found);
+    EXPECT_EQ(create_replacement(name.c_str(), attribute_archive, handle), error_path_not_found);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
@@ -428,6 +431,109 @@ TEST_F(DosFiles, ArbitraryBytesAreOnlyEverRefusedOrLookedUp) {
     }
   }
   EXPECT_TRUE(file_exists("dir\\A"));
+}
+
+// What stands at a name before a replacement of it is committed.
+enum class Older { none, same_case, other_case, read_only, link_outside, dangling_link };
+
+TEST_F(DosFiles, ACommittedReplacementTakesTheOlderFilesPlaceWhateverItIs) {
+  const std::string outside =
+      (fs::temp_directory_path() / ("pc_dos_outside_" + std::to_string(::getpid()))).string();
+  put_file(outside, "outside");
+  ::chmod(outside.c_str(), 0444);
+  struct Case {
+    Older older;
+    const char* host_name;  // the name the new file has on the host
+  } cases[] = {
+      {Older::none, "Report.App"},         {Older::same_case, "Report.App"},
+      {Older::other_case, "REPORT.app"},   {Older::read_only, "Report.App"},
+      {Older::link_outside, "Report.App"}, {Older::dangling_link, "Report.App"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.older));
+    switch (c.older) {
+      case Older::none:
+        break;
+      case Older::same_case:
+      case Older::other_case:
+      case Older::read_only:
+        put_file(c.host_name, "older");
+        ::chmod(c.host_name, c.older == Older::read_only ? 0444 : 0644);
+        break;
+      case Older::link_outside:
+        ASSERT_EQ(::symlink(outside.c_str(), c.host_name), 0);
+        break;
+      case Older::dangling_link:
+        ASSERT_EQ(::symlink("nowhere", c.host_name), 0);
+        break;
+    }
+    std::uint16_t handle = 0;
+    ASSERT_EQ(create_replacement("Report.App", attribute_archive, handle), error_none);
+    std::uint16_t done = 0;
+    ASSERT_EQ(write(handle, reinterpret_cast<const std::uint8_t*>("newer"), 5, done), error_none);
+    // Nothing at the name has changed yet; the new file stands beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()),
+              c.older == Older::none ? 1 : 2);
+    EXPECT_EQ(commit_replacement(handle), error_none);
+    EXPECT_EQ(close(handle), error_invalid_handle);
+    ASSERT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.host_name)));
+    EXPECT_EQ(file_text(c.host_name), "newer");
+    EXPECT_EQ(file_text(outside), "outside");
+    EXPECT_EQ(mode_of(outside), 0444u);
+    fs::remove(c.host_name);
+  }
+  fs::remove(outside);
+}
+
+TEST_F(DosFiles, AReplacementLeftUncommittedLeavesTheOlderFileAsItWas) {
+  fs::create_directory("Sub");
+  const std::string older_path = "Sub/OLD.TXT";
+  void (*const ways_to_leave[])(std::uint16_t) = {
+      [](std::uint16_t handle) { EXPECT_EQ(abandon_replacement(handle), error_none); },
+      [](std::uint16_t handle) { EXPECT_EQ(close(handle), error_none); },
+      [](std::uint16_t) { remove_replacements(); },
+      [](std::uint16_t) { reset(); },
+  };
+  for (auto leave : ways_to_leave) {
+    put_file(older_path, "older");
+    std::uint16_t handle = 0;
+    ASSERT_EQ(create_replacement("SUB\\old.txt", attribute_archive, handle), error_none);
+    std::uint16_t done = 0;
+    ASSERT_EQ(write(handle, reinterpret_cast<const std::uint8_t*>("newer"), 5, done), error_none);
+    // The new file is written in the directory of the name it is to take.
+    EXPECT_EQ(std::distance(fs::directory_iterator("Sub"), fs::directory_iterator()), 2);
+    leave(handle);
+    EXPECT_EQ(std::distance(fs::directory_iterator("Sub"), fs::directory_iterator()), 1);
+    EXPECT_EQ(file_text(older_path), "older");
+    EXPECT_EQ(commit_replacement(handle), error_invalid_handle);
+    reset();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+TEST_F(DosFiles, ACommitThatCannotReplaceLeavesWhatStandsThere) {
+  std::uint16_t handle = 0;
+  ASSERT_EQ(create_replacement("NAME", attribute_archive, handle), error_none);
+  // What stands at the name became a directory with something in it.
+  fs::create_directory("NAME");
+  put_file("NAME/inside", "inside");
+  EXPECT_NE(commit_replacement(handle), error_none);
+  EXPECT_EQ(file_text("NAME/inside"), "inside");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  EXPECT_EQ(close(handle), error_invalid_handle);
+}
+
+// A handle that is no replacement is neither committed nor abandoned.
+TEST_F(DosFiles, OnlyAReplacementIsCommittedOrAbandoned) {
+  std::uint16_t plain = 0;
+  ASSERT_EQ(create_new("PLAIN", attribute_archive, plain), error_none);
+  for (std::uint16_t bad : {plain, std::uint16_t{0}, std::uint16_t{20}}) {
+    EXPECT_EQ(commit_replacement(bad), error_invalid_handle) << bad;
+    EXPECT_EQ(abandon_replacement(bad), error_invalid_handle) << bad;
+  }
+  EXPECT_EQ(close(plain), error_none);
+  EXPECT_TRUE(fs::exists("PLAIN"));
 }
 
 }  // namespace

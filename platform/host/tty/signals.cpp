@@ -9,6 +9,7 @@
 
 #include "host/tty/held_signals.h"
 #include "host/tty/terminal_modes.h"
+#include "pc/dos.h"
 
 namespace host::tty {
 namespace {
@@ -144,6 +145,7 @@ bool take_resume() {
 
 void end_by_signal(int sig) {
   leave_terminal();
+  pc::dos::remove_replacements();  // no half-written file outlives the run
   die_by(sig);
 }
 
