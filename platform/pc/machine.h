@@ -72,4 +72,9 @@ DacRegister shown_colour(std::uint8_t colour);
 
 bool cursor_visible();
 
+// A DAC component (6 bits) as the 8-bit intensity a host shows: 63 is full.
+constexpr std::uint8_t dac_component_to_8bit(std::uint8_t component) {
+  return static_cast<std::uint8_t>((component & 0x3F) * 255 / 63);
+}
+
 }  // namespace pc

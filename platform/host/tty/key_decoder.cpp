@@ -1,24 +1,17 @@
 #include "host/tty/key_decoder.h"
 
 #include "pc/cp437.h"
+#include "pc/key_table.h"
 #include "pc/keyboard.h"
 
 namespace host::tty {
 namespace {
 
 using pc::key_value;
-
-constexpr std::uint8_t shift_of(char c) {
-  constexpr const char* plain = "1234567890-=[];'`\\,./";
-  constexpr const char* shifted = "!@#$%^&*()_+{}:\"~|<>?";
-  if (c >= 'a' && c <= 'z')
-    return static_cast<std::uint8_t>(c - 'a' + 'A');
-  for (int i = 0; plain[i] != 0; ++i) {
-    if (plain[i] == c)
-      return static_cast<std::uint8_t>(shifted[i]);
-  }
-  return static_cast<std::uint8_t>(c);
-}
+using pc::Modifier::alt;
+using pc::Modifier::ctrl;
+using pc::Modifier::shift;
+using Named = pc::NamedKey;
 
 struct ScanTable {
   std::uint8_t scan[128];
@@ -33,68 +26,6 @@ constexpr ScanTable make_scan_table() {
 
 constexpr ScanTable scans = make_scan_table();
 
-enum Modifier : unsigned { shift = 1, alt = 2, ctrl = 4 };
-
-// The keys that are not characters, and what the BIOS gives for each plain,
-// with Shift, with Ctrl and with Alt.
-enum class Named : std::uint8_t {
-  up,
-  down,
-  left,
-  right,
-  home,
-  end,
-  page_up,
-  page_down,
-  insert,
-  del,
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-  tab,
-  enter,
-  escape,
-  backspace,
-};
-
-constexpr std::uint16_t named_values[][4] = {
-    {pc::key::up, pc::key::up, 0x8D00, 0x9800},                   // up
-    {pc::key::down, pc::key::down, 0x9100, 0xA000},               // down
-    {pc::key::left, pc::key::left, 0x7300, 0x9B00},               // left
-    {pc::key::right, pc::key::right, 0x7400, 0x9D00},             // right
-    {pc::key::home, pc::key::home, 0x7700, 0x9700},               // home
-    {pc::key::end, pc::key::end, 0x7500, 0x9F00},                 // end
-    {pc::key::page_up, pc::key::page_up, 0x8400, 0x9900},         // page_up
-    {pc::key::page_down, pc::key::page_down, 0x7600, 0xA100},     // page_down
-    {pc::key::insert, pc::key::insert, 0x9200, 0xA200},           // insert
-    {pc::key::del, pc::key::del, 0x9300, 0xA300},                 // del
-    {pc::key::f1, 0x5400, 0x5E00, 0x6800},                        // f1
-    {pc::key::f2, 0x5500, 0x5F00, 0x6900},                        // f2
-    {pc::key::f3, 0x5600, 0x6000, 0x6A00},                        // f3
-    {pc::key::f4, 0x5700, 0x6100, 0x6B00},                        // f4
-    {pc::key::f5, 0x5800, 0x6200, 0x6C00},                        // f5
-    {pc::key::f6, 0x5900, 0x6300, 0x6D00},                        // f6
-    {pc::key::f7, 0x5A00, 0x6400, 0x6E00},                        // f7
-    {pc::key::f8, 0x5B00, 0x6500, 0x6F00},                        // f8
-    {pc::key::f9, 0x5C00, 0x6600, 0x7000},                        // f9
-    {pc::key::f10, 0x5D00, 0x6700, 0x7100},                       // f10
-    {pc::key::f11, 0x8700, 0x8900, 0x8B00},                       // f11
-    {pc::key::f12, 0x8800, 0x8A00, 0x8C00},                       // f12
-    {pc::key::tab, pc::key::shift_tab, 0x9400, 0xA500},           // tab
-    {pc::key::enter, pc::key::enter, 0x1C0A, 0x1C00},             // enter
-    {pc::key::escape, pc::key::escape, pc::key::escape, 0x0100},  // escape
-    {pc::key::backspace, pc::key::backspace, 0x0E7F, 0x0E00},     // backspace
-};
-
 struct Emitter {
   InputSink sink;
   void* context;
@@ -103,75 +34,34 @@ struct Emitter {
 };
 
 void emit_named(const Emitter& out, Named key, unsigned mods) {
-  const auto& values = named_values[static_cast<int>(key)];
-  if (mods & alt)
-    out.key(values[3]);
-  else if (mods & ctrl)
-    out.key(values[2]);
-  else if (mods & shift)
-    out.key(values[1]);
-  else
-    out.key(values[0]);
+  out.key(pc::named_key_value(key, mods));
 }
 
 // A character key, given as the Unicode character of its unshifted key (kitty)
-// or as typed, with the modifiers held.
+// or as typed, with the modifiers held. Ctrl with C, Z or backslash are the
+// terminal's signal keys.
 void emit_character(const Emitter& out, char32_t c, unsigned mods) {
-  if (c >= 0x80) {
-    if (mods & (alt | ctrl))
-      return;
-    const int code = pc::unicode_to_cp437(c);
-    if (code >= 0)
-      out.key(static_cast<std::uint16_t>(code));
-    return;
+  if ((mods & (ctrl | alt)) == ctrl) {
+    switch (c) {
+      case 'c':
+      case 'C':
+        out.event(InputKind::interrupt);
+        return;
+      case 'z':
+      case 'Z':
+        out.event(InputKind::suspend);
+        return;
+      case '\\':
+      case '|':
+        out.event(InputKind::quit);
+        return;
+      default:
+        break;
+    }
   }
-  if (c < 0x20 || c == 0x7F)
-    return;
-  char ch = static_cast<char>(c);
-  if (mods & shift)
-    ch = static_cast<char>(shift_of(ch));
-  const std::uint8_t scan = scans.scan[static_cast<unsigned char>(ch)];
-  if (mods & alt) {
-    if (ch >= '1' && ch <= '9')
-      out.key(key_value(static_cast<std::uint8_t>(0x78 + ch - '1'), 0));
-    else if (ch == '0' || ch == ')')
-      out.key(0x8100);
-    else if (ch == '-' || ch == '_')
-      out.key(0x8200);
-    else if (ch == '=' || ch == '+')
-      out.key(0x8300);
-    else if (ch == ' ')
-      out.key(0x3920);
-    else if (scan != 0)
-      out.key(key_value(scan, 0));
-    return;
-  }
-  if (mods & ctrl) {
-    const char lower = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-    if (lower == 'c')
-      out.event(InputKind::interrupt);
-    else if (lower == 'z')
-      out.event(InputKind::suspend);
-    else if (lower == '\\' || lower == '|')
-      out.event(InputKind::quit);
-    else if (lower >= 'a' && lower <= 'z')
-      out.key(key_value(scans.scan[static_cast<unsigned char>(lower)],
-                        static_cast<std::uint8_t>(lower - 'a' + 1)));
-    else if (lower == '[' || lower == '{')
-      out.key(0x1A1B);
-    else if (lower == ']' || lower == '}')
-      out.key(0x1B1D);
-    else if (lower == '2' || lower == '@')
-      out.key(0x0300);
-    else if (lower == '6' || lower == '^')
-      out.key(0x071E);
-    else if (lower == '-' || lower == '_')
-      out.key(0x0C1F);
-    else if (lower == ' ')
-      out.key(0x3920);
-    return;
-  }
-  out.key(key_value(scan, static_cast<std::uint8_t>(ch)));
+  const std::uint16_t value = pc::character_key_value(c, mods);
+  if (value != 0)
+    out.key(value);
 }
 
 // A byte outside any sequence: the C0 controls as a PC keyboard gives them.
@@ -394,14 +284,10 @@ bool named_of_tilde(unsigned n, Named& key) {
 // A key of the kitty protocol's CSI u form (also tmux's and xterm's
 // modifyOtherKeys forms), by its code.
 void emit_coded_key(const Emitter& out, unsigned code, unsigned mods) {
-  // The keypad with Num Lock: the digit with the keypad's own scan code.
-  constexpr std::uint8_t keypad_digit_scans[] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                                 0x4C, 0x4D, 0x47, 0x48, 0x49};
-  if (code >= 57399 && code <= 57408) {
-    const unsigned digit = code - 57399;
-    if (mods & (alt | ctrl))
-      return;
-    out.key(key_value(keypad_digit_scans[digit], static_cast<std::uint8_t>('0' + digit)));
+  if (code >= 57399 && code <= 57408) {  // the keypad's digits
+    const std::uint16_t value = pc::keypad_digit_value(static_cast<int>(code - 57399), mods);
+    if (value != 0)
+      out.key(value);
     return;
   }
   switch (code) {
@@ -420,19 +306,19 @@ void emit_coded_key(const Emitter& out, unsigned code, unsigned mods) {
       emit_named(out, Named::backspace, mods);
       return;
     case 57409:
-      out.key(0x532E);
+      out.key(pc::keypad_operator_value('.'));
       return;
     case 57410:
-      out.key(0x352F);
+      out.key(pc::keypad_operator_value('/'));
       return;
     case 57411:
-      out.key(0x372A);
+      out.key(pc::keypad_operator_value('*'));
       return;
     case 57412:
-      out.key(0x4A2D);
+      out.key(pc::keypad_operator_value('-'));
       return;
     case 57413:
-      out.key(0x4E2B);
+      out.key(pc::keypad_operator_value('+'));
       return;
     case 57417:
       emit_named(out, Named::left, mods);
@@ -558,9 +444,10 @@ void finish_ss3(KeyDecoder& d, const Emitter& out, bool alt_held) {
     emit_named(out, Named::enter, mods);
   } else if (f >= 'p' && f <= 'y') {
     emit_coded_key(out, 57399u + static_cast<unsigned>(f - 'p'), mods);
-  } else if (f == 'j' || f == 'k' || f == 'm' || f == 'n' || f == 'o') {
-    constexpr std::uint16_t ops[] = {0x372A, 0x4E2B, 0, 0x4A2D, 0x532E, 0x352F};
-    out.key(ops[f - 'j']);
+  } else if (f >= 'j' && f <= 'o') {  // the operators, each as its character + 40h
+    const std::uint16_t value = pc::keypad_operator_value(static_cast<char>(f - 0x40));
+    if (value != 0)
+      out.key(value);
   }
 }
 

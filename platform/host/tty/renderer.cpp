@@ -734,9 +734,9 @@ void image_from_machine(ScreenImage& image, bool blink_hidden) {
   std::memcpy(image.cells, m.text_buffer, sizeof image.cells);
   for (int i = 0; i < 16; ++i) {
     const pc::DacRegister c = pc::shown_colour(static_cast<std::uint8_t>(i));
-    image.rgb[i][0] = static_cast<std::uint8_t>((c.red & 0x3F) * 255 / 63);
-    image.rgb[i][1] = static_cast<std::uint8_t>((c.green & 0x3F) * 255 / 63);
-    image.rgb[i][2] = static_cast<std::uint8_t>((c.blue & 0x3F) * 255 / 63);
+    image.rgb[i][0] = pc::dac_component_to_8bit(c.red);
+    image.rgb[i][1] = pc::dac_component_to_8bit(c.green);
+    image.rgb[i][2] = pc::dac_component_to_8bit(c.blue);
   }
   image.cursor_row = m.cursor_row < rows ? m.cursor_row : rows - 1;
   image.cursor_column = m.cursor_column < columns ? m.cursor_column : columns - 1;
