@@ -93,6 +93,13 @@ std::size_t plain_renderer_bytes(const ScreenImage& image) {
   return bytes;
 }
 
+// Where frames alternate between two kinds, the bytes of the last one alone
+// would depend on how many ran: their mean is reported.
+void average_bytes(benchmark::State& state, std::size_t total) {
+  state.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+
 const char* art_name(int which) {
   return which == 1 ? "menu_1" : which == 2 ? "menu_2" : "synthetic";
 }
@@ -145,11 +152,11 @@ void BM_FadeStep(benchmark::State& state) {
   render_frame(*renderer, bright);
   for (auto _ : state) {
     dark = !dark;
-    bytes = render_frame(*renderer, dark ? darker : bright);
+    bytes += render_frame(*renderer, dark ? darker : bright);
     benchmark::DoNotOptimize(renderer->out[renderer->start]);
   }
   state.SetLabel(art_name(static_cast<int>(state.range(0))));
-  state.counters["bytes"] = static_cast<double>(bytes);
+  average_bytes(state, bytes);
 }
 BENCHMARK(BM_FadeStep)->Arg(0)->Arg(1)->Arg(2);
 
@@ -172,11 +179,11 @@ void BM_OneChangedCell(benchmark::State& state) {
     image.cells[at] = flip ? 'x' : 'y';
     image.cells[at + 1] = own_colours ? (flip ? 0x4E : 0x1B) : image.cells[at - 1];
     image.cursor_column = flip ? 31 : 30;
-    bytes = render_frame(*renderer, image);
+    bytes += render_frame(*renderer, image);
     benchmark::DoNotOptimize(renderer->out[renderer->start]);
   }
   state.SetLabel(own_colours ? "own colours" : "colours of its neighbour");
-  state.counters["bytes"] = static_cast<double>(bytes);
+  average_bytes(state, bytes);
 }
 BENCHMARK(BM_OneChangedCell)->Arg(0)->Arg(1);
 
@@ -191,10 +198,10 @@ void BM_DiffAndEncodeFullFrame(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     flip = !flip;
-    bytes = render_frame(*renderer, flip ? b : a);
+    bytes += render_frame(*renderer, flip ? b : a);
     benchmark::DoNotOptimize(renderer->out[renderer->start]);
   }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  average_bytes(state, bytes);
 }
 BENCHMARK(BM_DiffAndEncodeFullFrame);
 

@@ -39,16 +39,18 @@ void image_from_machine(ScreenImage& image, bool blink_hidden);
 // Whether a cell that blinks shows anything that blinking would change.
 bool image_has_blink(const ScreenImage& image);
 
-// How a cell looks in the terminal: what the diff compares.
+// A terminal colour that is not known, or that does not matter: no colour
+// that terminal_colour answers.
+inline constexpr std::uint32_t no_colour = 0xFFFFFFFFu;
+
+// How a cell looks in the terminal: what the diff compares. A cell the
+// terminal's look of is not known has code 0, which no cell is drawn with.
 struct CellLook {
-  std::uint32_t fg;  // terminal colour, or look_any where it does not show
+  std::uint32_t fg;  // terminal colour, no_colour where no foreground shows
   std::uint32_t bg;
   std::uint8_t code;  // code page 437; every blank glyph as a space
   friend bool operator==(const CellLook&, const CellLook&) = default;
 };
-
-inline constexpr std::uint32_t look_any = 0xFFFFFFFEu;
-inline constexpr std::uint32_t colour_unknown = 0xFFFFFFFFu;
 
 inline constexpr std::size_t frame_capacity = 160 * 1024;
 inline constexpr std::size_t frame_prefix = 16;
@@ -57,9 +59,9 @@ struct Renderer {
   TerminalTraits traits;
   bool valid;  // `shown` is what the terminal holds
   CellLook shown[cell_count];
-  int cursor_row;     // where the terminal's cursor is, -1 when not known
-  int cursor_column;  // -1 when not known
-  std::uint32_t sgr_fg;
+  int cursor_row;        // where the terminal's cursor is, -1 when not known
+  int cursor_column;     // -1 when not known
+  std::uint32_t sgr_fg;  // the colours SGR last set, no_colour when not known
   std::uint32_t sgr_bg;
   int cursor_state;  // -1 not known, 0 hidden, 1 shown
   // The encoded frame is out[start, start + size).

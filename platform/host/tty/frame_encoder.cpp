@@ -1,0 +1,182 @@
+#include "host/tty/frame_encoder.h"
+
+#include <cstring>
+
+#include "pc/cp437.h"
+
+namespace host::tty {
+namespace {
+
+constexpr int columns = pc::screen_columns;
+
+// The parameters of one colour in an SGR sequence.
+char* put_colour(char* p, ColourDepth depth, std::uint32_t colour, bool background) {
+  switch (depth) {
+    case ColourDepth::direct:
+      p = put_text(p, background ? "48;2;" : "38;2;");
+      p = put_number(p, (colour >> 16) & 0xFF);
+      *p++ = ';';
+      p = put_number(p, (colour >> 8) & 0xFF);
+      *p++ = ';';
+      return put_number(p, colour & 0xFF);
+    case ColourDepth::indexed256:
+      p = put_text(p, background ? "48;5;" : "38;5;");
+      return put_number(p, colour);
+    case ColourDepth::ansi16:
+      if (colour < 8)
+        return put_number(p, (background ? 40 : 30) + colour);
+      return put_number(p, (background ? 100 : 90) + colour - 8);
+  }
+  return p;
+}
+
+int colour_length(ColourDepth depth, std::uint32_t colour, bool background) {
+  char text[20];
+  return static_cast<int>(put_colour(text, depth, colour, background) - text);
+}
+
+char* put_forward(char* p, int n) {
+  if (n == 0)
+    return p;
+  p = put_text(p, "\x1b[");
+  if (n > 1)
+    p = put_number(p, static_cast<unsigned>(n));
+  *p++ = 'C';
+  return p;
+}
+
+}  // namespace
+
+char* put_text(char* p, const char* text) {
+  while (*text != 0)
+    *p++ = *text++;
+  return p;
+}
+
+char* put_number(char* p, unsigned n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0)
+    *p++ = digits[--count];
+  return p;
+}
+
+int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg) {
+  const bool set_fg = fg != no_colour && fg != e.fg;
+  const bool set_bg = bg != no_colour && bg != e.bg;
+  if (!set_fg && !set_bg)
+    return 0;
+  int cost = 3;  // ESC [ ... m
+  if (set_fg)
+    cost += colour_length(e.depth, fg, false);
+  if (set_bg)
+    cost += colour_length(e.depth, bg, true) + (set_fg ? 1 : 0);
+  return cost;
+}
+
+void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
+  const bool set_fg = fg != no_colour && fg != e.fg;
+  const bool set_bg = bg != no_colour && bg != e.bg;
+  if (!set_fg && !set_bg)
+    return;
+  ++e.colour_changes;
+  e.p = put_text(e.p, "\x1b[");
+  if (set_fg) {
+    e.p = put_colour(e.p, e.depth, fg, false);
+    e.fg = fg;
+  }
+  if (set_bg) {
+    if (set_fg)
+      *e.p++ = ';';
+    e.p = put_colour(e.p, e.depth, bg, true);
+    e.bg = bg;
+  }
+  *e.p++ = 'm';
+}
+
+CursorMove cursor_move(int from_row, int from_column, int row, int column) {
+  CursorMove best{};
+  CursorMove candidate{};
+  auto consider = [&](const char* end) {
+    candidate.length = static_cast<int>(end - candidate.bytes);
+    if (best.length == 0 || candidate.length < best.length)
+      best = candidate;
+  };
+  if (from_row == row && from_column == column)
+    return best;
+  if (from_row == row && from_column >= 0 && from_column < column) {
+    // Forward on the same row nothing is shorter than a cursor forward.
+    consider(put_forward(candidate.bytes, column - from_column));
+    return best;
+  }
+  {  // absolute
+    char* p = put_text(candidate.bytes, "\x1b[");
+    p = put_number(p, static_cast<unsigned>(row + 1));
+    if (column > 0) {
+      *p++ = ';';
+      p = put_number(p, static_cast<unsigned>(column + 1));
+    }
+    *p++ = 'H';
+    consider(p);
+  }
+  if (from_row == row) {
+    if (from_column == column + 1)
+      consider(put_text(candidate.bytes, "\b"));
+    char* p = put_text(candidate.bytes, "\x1b[");
+    p = put_number(p, static_cast<unsigned>(column + 1));
+    *p++ = 'G';
+    consider(p);
+    consider(put_forward(put_text(candidate.bytes, "\r"), column));
+  } else if (from_row >= 0 && row == from_row + 1) {
+    if (from_column == column)
+      consider(put_text(candidate.bytes, "\n"));
+    consider(put_forward(put_text(candidate.bytes, "\r\n"), column));
+  }
+  return best;
+}
+
+CursorMove cursor_move(const Encoder& e, int row, int column) {
+  return cursor_move(e.cursor_row, e.cursor_column, row, column);
+}
+
+int glyph_length(const CellLook& look) {
+  return pc::cp437_to_utf8(look.code).length;
+}
+
+void put_cell(Encoder& e, int index) {
+  const CellLook& look = e.want[index];
+  set_sgr(e, look.fg, look.bg);
+  const pc::Utf8Glyph glyph = pc::cp437_to_utf8(look.code);
+  for (int k = 0; k < glyph.length; ++k)
+    *e.p++ = glyph.bytes[k];
+  // With autowrap off the cursor stays on the last column; some terminals
+  // still keep a pending wrap there, so its column is then not relied on.
+  const int next = index % columns + 1;
+  e.cursor_column = next >= columns ? -1 : next;
+}
+
+void cross_gap(Encoder& e, int row, int column, bool refill, const CursorMove& move) {
+  if (refill) {
+    for (int f = e.cursor_column; f < column; ++f)
+      put_cell(e, row * columns + f);
+    return;
+  }
+  std::memcpy(e.p, move.bytes, static_cast<std::size_t>(move.length));
+  e.p += move.length;
+  e.cursor_row = row;
+  e.cursor_column = column;
+}
+
+void erase_cells(Encoder& e, int index, int count) {
+  set_sgr(e, no_colour, e.want[index].bg);
+  e.p = put_text(e.p, "\x1b[");
+  if (count > 1)
+    e.p = put_number(e.p, static_cast<unsigned>(count));
+  *e.p++ = 'X';
+}
+
+}  // namespace host::tty

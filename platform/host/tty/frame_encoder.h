@@ -1,0 +1,56 @@
+// A frame's bytes as they are written, with what the terminal holds
+// meanwhile (where its cursor is, the colours SGR last set), and the steps
+// that every way of drawing a row is made of.
+#pragma once
+
+#include <cstdint>
+
+#include "host/tty/renderer.h"
+
+namespace host::tty {
+
+struct Encoder {
+  ColourDepth depth;
+  bool erase_fills_colour;
+  const CellLook* shown;  // what the terminal held before this frame
+  const CellLook* want;   // what it is to show
+  char* p;
+  int cursor_row;     // -1 when not known
+  int cursor_column;  // -1 when not known
+  std::uint32_t fg;   // as SGR last set them, no_colour when not known
+  std::uint32_t bg;
+  int colour_changes;  // colour sequences written
+};
+
+char* put_text(char* p, const char* text);
+char* put_number(char* p, unsigned n);
+
+// The bytes of the colour sequence that gives the terminal `fg` and `bg`
+// (either no_colour where it does not matter), and writing it.
+int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg);
+void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg);
+
+struct CursorMove {
+  char bytes[24];
+  int length;
+};
+
+// The shortest way from where the cursor is to (row, column).
+CursorMove cursor_move(int from_row, int from_column, int row, int column);
+CursorMove cursor_move(const Encoder& e, int row, int column);
+
+// How many bytes a cell's glyph takes.
+int glyph_length(const CellLook& look);
+
+// Writes cell `index` of the screen as it is to look. What the terminal then
+// shows is recorded by the caller, a row at a time.
+void put_cell(Encoder& e, int index);
+
+// Brings the cursor on its row to `column`: by writing the cells between again
+// when `refill`, else by `move`.
+void cross_gap(Encoder& e, int row, int column, bool refill, const CursorMove& move);
+
+// Erases `count` cells from the cursor on, in the background of cell `index`.
+void erase_cells(Encoder& e, int index, int count);
+
+}  // namespace host::tty
