@@ -4,6 +4,7 @@
 // A failed channel operation ends the program with a runtime error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -50,6 +51,14 @@ ShortString file_search(std::string_view name, std::string_view dirs);
 
 enum class ChannelMode : std::uint8_t { closed, reading, writing };
 
+// A file is read in blocks of this size, so that a long file costs few reads.
+inline constexpr std::size_t read_block_size = 4096;
+// Standard output to a file or pipe is sent in blocks of this size.
+inline constexpr std::size_t write_block_size = 128;
+// A line that runs on this many bytes gives the keyboard a look, and then
+// again after as many more: see text_read_line.
+inline constexpr std::size_t key_look_bytes = 64 * 1024;
+
 // A text channel: a file opened for reading, or standard output.
 struct TextChannel {
   ChannelMode mode;
@@ -58,12 +67,15 @@ struct TextChannel {
   std::uint16_t buffer_used;
   std::uint16_t buffer_next;
   bool at_end;
-  std::uint8_t buffer[128];
+  std::uint8_t buffer[read_block_size];
 };
 
 void text_open_read(TextChannel& channel, std::string_view name);
 void text_open_stdout(TextChannel& channel);
-// The next line without its CR LF (or LF), cut to 255 characters.
+// The next line without its CR LF (or LF), cut to 255 characters. However
+// long the line, the keys typed meanwhile are taken every key_look_bytes, and
+// once a key waits the read stops there, the rest of the line unread: no
+// file, however large, keeps the reader from the keyboard.
 void text_read_line(TextChannel& channel, ShortString& line);
 bool text_eof(TextChannel& channel);
 void text_write(TextChannel& channel, std::string_view text);

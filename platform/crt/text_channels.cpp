@@ -215,6 +215,27 @@ bool peek(TextChannel& channel, Operation where, std::uint8_t& byte) {
   return true;
 }
 
+// Where the run of line characters that starts at the next buffered byte
+// ends: at a CR, an LF, a character 26 or the end of the buffered bytes.
+std::uint16_t end_of_run(const TextChannel& channel) {
+  const std::uint8_t* const start = channel.buffer + channel.buffer_next;
+  std::size_t length = channel.buffer_used - channel.buffer_next;
+  // Each stop found narrows the search for the others.
+  for (const std::uint8_t stop : {std::uint8_t{'\n'}, std::uint8_t{'\r'}, end_of_file_mark}) {
+    if (const void* found = std::memchr(start, stop, length))
+      length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - start);
+  }
+  return static_cast<std::uint16_t>(channel.buffer_next + length);
+}
+
+// Appends what still fits of `count` characters to the line; the rest is cut.
+void append_cut(ShortString& line, const std::uint8_t* bytes, std::size_t count) {
+  const std::size_t room = sizeof line.text - line.length;
+  const std::size_t part = count < room ? count : room;
+  std::memcpy(line.text + line.length, bytes, part);
+  line.length = static_cast<std::uint8_t>(line.length + part);
+}
+
 void write_bytes(TextChannel& channel, const std::uint8_t* bytes, std::size_t count,
                  Operation where) {
   if (channel.unbuffered) {
@@ -222,13 +243,13 @@ void write_bytes(TextChannel& channel, const std::uint8_t* bytes, std::size_t co
     return;
   }
   while (count > 0) {
-    const std::size_t room = sizeof channel.buffer - channel.buffer_used;
+    const std::size_t room = write_block_size - channel.buffer_used;
     const std::size_t part = count < room ? count : room;
     std::memcpy(channel.buffer + channel.buffer_used, bytes, part);
     channel.buffer_used = static_cast<std::uint16_t>(channel.buffer_used + part);
     bytes += part;
     count -= part;
-    if (channel.buffer_used == sizeof channel.buffer)
+    if (channel.buffer_used == write_block_size)
       check(flush(channel), where, &channel);
   }
 }
@@ -334,21 +355,35 @@ void text_open_stdout(TextChannel& channel) {
 void text_read_line(TextChannel& channel, ShortString& line) {
   require_input(channel, Operation::read_line);
   line.length = 0;
+  std::size_t since_key_look = 0;
   std::uint8_t byte = 0;
   while (peek(channel, Operation::read_line, byte)) {
-    ++channel.buffer_next;
-    if (byte == '\n')
+    std::size_t taken = 1;
+    if (byte == '\n') {
+      ++channel.buffer_next;
       return;
+    }
     if (byte == '\r') {
+      ++channel.buffer_next;
       // CR LF ends the line; a CR on its own is one of its characters.
       std::uint8_t next = 0;
       if (peek(channel, Operation::read_line, next) && next == '\n') {
         ++channel.buffer_next;
         return;
       }
+      append_cut(line, &byte, 1);
+    } else {
+      const std::uint16_t end = end_of_run(channel);
+      taken = end - channel.buffer_next;
+      append_cut(line, channel.buffer + channel.buffer_next, taken);
+      channel.buffer_next = end;
     }
-    if (line.length < sizeof line.text)
-      line.text[line.length++] = static_cast<char>(byte);
+    since_key_look += taken;
+    if (since_key_look >= key_look_bytes) {
+      since_key_look = 0;
+      if (console_key_pressed())
+        return;
+    }
   }
 }
 

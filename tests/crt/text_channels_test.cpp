@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ TEST_F(TextChannels, LinesAreReadWithoutTheirLineEnds) {
     std::vector<std::string> lines;
   };
   const std::string a300(300, 'A');
+  constexpr std::size_t block = crt::read_block_size;
   const std::vector<Case> cases = {
       {"CR LF and LF ends", "one\r\ntwo\nthree\r\n", {"one", "two", "three"}},
       {"last line without an end", "one\r\nlast", {"one", "last"}},
@@ -73,9 +75,21 @@ TEST_F(TextChannels, LinesAreReadWithoutTheirLineEnds) {
       {"a long line keeps 255 and skips the rest",
        a300 + "\r\nnext\r\n",
        {std::string(255, 'A'), "next"}},
-      {"CR and LF split across two buffer fills",
-       std::string(127, 'b') + "\r\nc",
-       {std::string(127, 'b'), "c"}},
+      {"CR and LF split across two blocks",
+       std::string(block - 1, 'b') + "\r\nc",
+       {std::string(255, 'b'), "c"}},
+      {"a lone CR at the end of a block",
+       std::string(block - 4, 'b') + "\nab\rc\n",
+       {std::string(255, 'b'), "ab\rc"}},
+      {"a line of many blocks",
+       std::string(3 * block + 7, 'e') + "\nf",
+       {std::string(255, 'e'), "f"}},
+      {"a character 26 first in a block",
+       std::string(block, 'g') + "\x1ah\n",
+       {std::string(255, 'g')}},
+      {"a line past the reader's looks at the keyboard, with no key waiting",
+       std::string(2 * crt::key_look_bytes + 5, 'k') + "\nz",
+       {std::string(255, 'k'), "z"}},
       {"a line of exactly 255", std::string(255, 'd') + "\n", {std::string(255, 'd')}},
   };
   for (const Case& c : cases) {
@@ -83,6 +97,30 @@ TEST_F(TextChannels, LinesAreReadWithoutTheirLineEnds) {
     host::scripted::reset();
     EXPECT_EQ(read_all_lines("piece.lit"), c.lines) << c.what;
   }
+}
+
+TEST_F(TextChannels, AWaitingKeyStopsAnEndlessLineWithItsRestUnread) {
+  // A sparse file far larger than could ever be read: one line of zero bytes.
+  directory.write_file("huge.lit", "");
+  std::filesystem::resize_file(directory.path() / "huge.lit", std::uintmax_t{1} << 40);
+  host::scripted::schedule_key(0, 0x3920);
+  std::vector<std::string> lines;
+  bool at_end = true;
+  run_program([&] {
+    crt::console_start();
+    crt::text_open_read(input, "huge.lit");
+    for (int i = 0; i < 2; ++i) {
+      crt::text_read_line(input, line);
+      lines.emplace_back(line.view());
+    }
+    at_end = crt::text_eof(input);
+    crt::text_close(input);
+  });
+  // Each read stops at the keyboard's first look, and the next goes on
+  // within the same line.
+  const std::vector<std::string> expected(2, std::string(255, '\0'));
+  EXPECT_EQ(lines, expected);
+  EXPECT_FALSE(at_end);
 }
 
 TEST_F(TextChannels, ReopeningAnOpenChannelClosesItFirst) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "host/scripted/scripted_host.h"
 #include "menu_art.h"
 #include "pc/machine.h"
+#include "piece_display.h"
 #include "viewer_driver.h"
 #include "viewer_test_support.h"
 
@@ -491,6 +493,28 @@ TEST(PieceDisplay, APieceOnlyInTheRootDirectoryIsNotFound) {
   if (!not_found)
     GTEST_SKIP() << "no private root directory can be made here";
   EXPECT_TRUE(*not_found);
+}
+
+TEST(PieceDisplay, AKeyStopsALineFarTooLongToReadAtTheNextLook) {
+  ScratchDir dir;
+  // A sparse piece far larger than could ever be read: after its first line,
+  // one line of zero bytes.
+  dir.write(piece_name(1), "first\r\n");
+  std::filesystem::resize_file(dir.path() / piece_name(1), std::uintmax_t{1} << 40);
+  scripted::reset();
+  scripted::schedule_key(0, key::one);
+  scripted::schedule_key(first_menu_key_ms, key::enter);
+  scripted::schedule_key(first_menu_key_ms + 20, key::space);  // during the first line's wait
+  schedule_keys(first_menu_key_ms + 1000, key_gap_ms, {key::enter, key::escape});
+  const auto outcome = scripted::run(viewer::run_viewer);
+  EXPECT_EQ(outcome.exit_code, 0);
+  // The key acts as soon as the wait after the first line is over.
+  ASSERT_EQ(scripted::tones().size(), 1u);
+  EXPECT_EQ(scripted::tones()[0].on_ms, first_menu_key_ms + viewer::line_pause_ms);
+  const Frame& prompt = frame_at(first_menu_key_ms + 999);
+  EXPECT_EQ(prompt.text(0, 0, 6), "first ");
+  EXPECT_EQ(prompt.text(23, 29, 19), "[[ Press Any Key ]]");
+  expect_list(frame_at(first_menu_key_ms + 1999), design_1, 1, 1);
 }
 
 TEST(PieceDisplay, AnEmptyPieceWritesOneEmptyLineThenTheTwo) {
