@@ -143,10 +143,10 @@ std::uint8_t console_read_key() {
     return pending_scan_code;
   }
   const std::uint16_t key = pc::wait_key();
-  const auto character = static_cast<std::uint8_t>(key & 0xFF);
+  const std::uint8_t character = pc::character_of(key);
   if (character == 0) {
     scan_code_pending = true;
-    pending_scan_code = static_cast<std::uint8_t>(key >> 8);
+    pending_scan_code = pc::scan_code_of(key);
   }
   return character;
 }

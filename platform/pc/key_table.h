@@ -1,6 +1,6 @@
 // What the PC's keyboard gives for each key with Shift, Ctrl or Alt held: the
-// one table through which every host turns its own key events into BIOS key
-// values.
+// one table through which every host turns its own key events (a terminal's
+// sequences, a browser's key events) into BIOS key values.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,14 @@
 namespace pc {
 
 // Modifier bits as xterm numbers them (its modifier parameter less one).
-enum Modifier : unsigned { shift = 1, alt = 2, ctrl = 4 };
+namespace modifier {
+inline constexpr unsigned shift = 1;
+inline constexpr unsigned alt = 2;
+inline constexpr unsigned ctrl = 4;
+}  // namespace modifier
 
-// The keys that type no character of their own.
+// The keys that type no character, those whose value the modifiers change in
+// ways of their own, and the keypad.
 enum class NamedKey : std::uint8_t {
   up,
   down,
@@ -38,21 +43,36 @@ enum class NamedKey : std::uint8_t {
   enter,
   escape,
   backspace,
+  keypad_0,
+  keypad_1,
+  keypad_2,
+  keypad_3,
+  keypad_4,
+  keypad_5,
+  keypad_6,
+  keypad_7,
+  keypad_8,
+  keypad_9,
+  keypad_decimal,
+  keypad_divide,
+  keypad_multiply,
+  keypad_minus,
+  keypad_plus,
 };
 
+// F1 to F12 by number; `n` from 1 to 12.
+constexpr NamedKey function_key(unsigned n) {
+  return static_cast<NamedKey>(static_cast<unsigned>(NamedKey::f1) + n - 1);
+}
+
+// The value of `key` with the `modifiers` held; 0 where the BIOS gives none.
 std::uint16_t named_key_value(NamedKey key, unsigned modifiers);
 
-// A keypad digit with Num Lock on; 0 with Ctrl or Alt, which type none.
-std::uint16_t keypad_digit_value(int digit, unsigned modifiers);
-// The keypad's operator keys by the character they type (. / * - +); 0 for
-// any other character.
-std::uint16_t keypad_operator_value(char op);
-
-// A character key, given as the character it types unshifted, or as typed,
-// with the modifiers held (Shift applied here to an unshifted ASCII key).
-// Answers 0 where the PC gives nothing: a character outside code page 437,
-// Ctrl or Alt with a character outside ASCII, Ctrl with a key that has no
-// control code.
+// The value of the key that types `c`, with the `modifiers` held: an ASCII
+// character given as typed (Shift then shifts it again, as a kitty key's
+// unshifted character is given), any other by its code page 437 code, with no
+// key of its own. 0 where the keyboard has no such key: control characters,
+// characters outside code page 437, Ctrl or Alt with a non-ASCII character.
 std::uint16_t character_key_value(char32_t c, unsigned modifiers);
 
 }  // namespace pc

@@ -55,13 +55,23 @@ inline constexpr std::uint8_t f11 = 0x85;
 inline constexpr std::uint8_t f12 = 0x86;
 }  // namespace scan
 
-// The scan code of the US keyboard's key that types an ASCII character,
-// shifted symbols on the scan code of their key; 0 when no key types it.
+// The US keyboard's rows of character keys: what each key types unshifted and
+// shifted, and the scan code of the row's first key.
+struct CharacterRow {
+  const char* plain;
+  const char* shifted;
+  std::uint8_t first_scan_code;
+};
+inline constexpr CharacterRow character_rows[] = {
+    {"1234567890-=", "!@#$%^&*()_+", 0x02},
+    {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
+    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
+};
+
+// The scan code of the key that types an ASCII character, shifted symbols on
+// the scan code of their key; 0 when no key types it.
 constexpr std::uint8_t scan_code_of_character(char c) {
-  constexpr const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-  constexpr const char* shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
-                                     "|ZXCVBNM<>?"};
-  constexpr std::uint8_t first[] = {0x02, 0x10, 0x1E, 0x2B};
   switch (c) {
     case ' ':
       return scan::space;
@@ -76,13 +86,36 @@ constexpr std::uint8_t scan_code_of_character(char c) {
     default:
       break;
   }
-  for (int r = 0; r < 4; ++r) {
-    for (int i = 0; rows[r][i] != 0; ++i) {
-      if (rows[r][i] == c || shifted[r][i] == c)
-        return static_cast<std::uint8_t>(first[r] + i);
+  for (const CharacterRow& row : character_rows) {
+    for (int i = 0; row.plain[i] != 0; ++i) {
+      if (row.plain[i] == c || row.shifted[i] == c)
+        return static_cast<std::uint8_t>(row.first_scan_code + i);
     }
   }
   return 0;
+}
+
+// The character on the key that types `c` as the row's `from` characters, as
+// the row's `to` characters; `c` itself when no key types it so.
+constexpr char on_same_key(char c, const char* CharacterRow::*from, const char* CharacterRow::*to) {
+  for (const CharacterRow& row : character_rows) {
+    for (int i = 0; (row.*from)[i] != 0; ++i) {
+      if ((row.*from)[i] == c)
+        return (row.*to)[i];
+    }
+  }
+  return c;
+}
+
+// What the key that types `c` types with Shift held; `c` itself when that key
+// has no other character or `c` is already shifted.
+constexpr char shifted_character(char c) {
+  return on_same_key(c, &CharacterRow::plain, &CharacterRow::shifted);
+}
+
+// What the key that types `c` types with nothing held.
+constexpr char unshifted_character(char c) {
+  return on_same_key(c, &CharacterRow::shifted, &CharacterRow::plain);
 }
 
 // The key value of a character typed on its key with nothing else held.
@@ -90,7 +123,8 @@ constexpr std::uint16_t typed_key(char c) {
   return key_value(scan_code_of_character(c), static_cast<std::uint8_t>(c));
 }
 
-// Alt with the key that types `c`: its scan code alone.
+// Alt with the letter or symbol key that types `c`: its scan code alone (the
+// top row's digits, minus and equals give values of their own).
 constexpr std::uint16_t alt_key(char c) {
   return key_value(scan_code_of_character(c), 0);
 }
@@ -124,9 +158,14 @@ inline constexpr std::uint16_t f9 = key_value(scan::f9, 0);
 inline constexpr std::uint16_t f10 = key_value(scan::f10, 0);
 inline constexpr std::uint16_t f11 = key_value(scan::f11, 0);
 inline constexpr std::uint16_t f12 = key_value(scan::f12, 0);
-// The keypad's digits with Num Lock on.
+// The keypad's digits with Num Lock on, and its operators.
 inline constexpr std::uint16_t keypad_8 = key_value(scan::up, '8');
 inline constexpr std::uint16_t keypad_2 = key_value(scan::down, '2');
+inline constexpr std::uint16_t keypad_decimal = key_value(scan::del, '.');
+inline constexpr std::uint16_t keypad_divide = typed_key('/');
+inline constexpr std::uint16_t keypad_multiply = key_value(scan::keypad_multiply, '*');
+inline constexpr std::uint16_t keypad_minus = key_value(scan::keypad_minus, '-');
+inline constexpr std::uint16_t keypad_plus = key_value(scan::keypad_plus, '+');
 }  // namespace key
 
 // Appends a key; false when the buffer is full and the key is dropped.

@@ -22,6 +22,7 @@
 #include "appform/application_driver.h"
 #include "host/scripted/scripted_host.h"
 #include "pc/cp437.h"
+#include "pc/key_table.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
@@ -45,9 +46,17 @@ using pc::key::tab;
 using pc::key::up;
 inline constexpr std::uint16_t alt_q = pc::alt_key('q');
 
+// Keys with Ctrl held.
+inline std::uint16_t ctrl(char character) {
+  return pc::character_key_value(static_cast<unsigned char>(character), pc::modifier::ctrl);
+}
+inline std::uint16_t ctrl(pc::NamedKey key) {
+  return pc::named_key_value(key, pc::modifier::ctrl);
+}
+
 // A typed character; the scan code does not matter to the form generator.
 inline std::uint16_t key_of(std::uint8_t character) {
-  return static_cast<std::uint16_t>(0x3900 | character);
+  return pc::key_value(pc::scan::space, character);
 }
 
 inline std::string fixture_path(std::string_view name) {

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KindCase{"writer", {enter}, " Morvane Writer Application "},
         KindCase{"courier", {down, enter}, " Morvane Courier Application "},
-        KindCase{"courier_by_ctrl_m", {key_of('2'), 0x320D}, " Morvane Courier Application "},
+        KindCase{"courier_by_ctrl_m", {key_of('2'), ctrl('m')}, " Morvane Courier Application "},
         KindCase{"dist_site", {up, enter}, " Morvane Dist Site Application "}),
     [](const auto& test) { return std::string(test.param.kind); });
 

@@ -168,8 +168,13 @@ TEST_F(FormEditorTyping, OtherKeysChangeNothingAndHighCharactersShowAsTyped) {
   choose(script, "writer");
   script.text("A");
   const std::size_t before_keys = script.key(left);
-  script.keys({right, home, del, f1, f11, pc::alt_key('x'), 0x1E01, 0x0007, 0x1C0A, 0x011C});
-  const std::size_t after_keys = script.key(0x0E7F);
+  // A character typed with no key of its own, and ESC's scan code with
+  // another character: neither is ESC.
+  const std::uint16_t keyless = pc::key_value(0, 0x07);
+  const std::uint16_t not_escape = pc::key_value(pc::scan::escape, 0x1C);
+  script.keys({right, home, del, f1, f11, pc::alt_key('x'), ctrl('a'), keyless,
+               ctrl(pc::NamedKey::enter), not_escape});
+  const std::size_t after_keys = script.key(ctrl(pc::NamedKey::backspace));
   script.key(key_of(0xE1));
   script.key(key_of(0x80));
   const std::size_t after_high = script.key(escape);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/scripted/scripted_host.h"
+#include "pc/key_table.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
@@ -122,8 +123,9 @@ TEST_F(ScreenPrimitives, CopyCellsCopiesBytesUnchangedAndZeroCopiesNothing) {
 }
 
 TEST_F(ScreenPrimitives, ReadKeyGivesTheBiosKeyValue) {
-  for (std::uint16_t key : {pc::key::f10, pc::key::up, pc::key::shift_tab, pc::key::enter,
-                            pc::alt_key('q'), pc::key::keypad_8, std::uint16_t{0x00E1}}) {
+  for (std::uint16_t key :
+       {pc::key::f10, pc::key::up, pc::key::shift_tab, pc::key::enter, pc::alt_key('q'),
+        pc::key::keypad_8, pc::character_key_value(U'ß', 0)}) {
     ASSERT_TRUE(pc::push_key(static_cast<std::uint16_t>(key)));
     EXPECT_EQ(read_key(), key);
   }

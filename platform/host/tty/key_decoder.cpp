@@ -1,79 +1,141 @@
 #include "host/tty/key_decoder.h"
 
-#include "pc/cp437.h"
 #include "pc/key_table.h"
 #include "pc/keyboard.h"
 
 namespace host::tty {
 namespace {
 
-using pc::key_value;
-using pc::Modifier::alt;
-using pc::Modifier::ctrl;
-using pc::Modifier::shift;
-using Named = pc::NamedKey;
+using pc::NamedKey;
+using State = KeyDecoder::State;
+namespace modifier = pc::modifier;
 
-struct ScanTable {
-  std::uint8_t scan[128];
+// A key a terminal names by a number: a final byte, the number before `~`,
+// a kitty key code.
+struct CodedKey {
+  unsigned code;
+  NamedKey key;
 };
 
-constexpr ScanTable make_scan_table() {
-  ScanTable table{};
-  for (int c = 0x20; c < 0x7F; ++c)
-    table.scan[c] = pc::scan_code_of_character(static_cast<char>(c));
-  return table;
+// Cursor and function keys by the final byte of their CSI or SS3 form.
+constexpr CodedKey final_byte_keys[] = {
+    {'A', NamedKey::up},   {'B', NamedKey::down}, {'C', NamedKey::right}, {'D', NamedKey::left},
+    {'H', NamedKey::home}, {'F', NamedKey::end},  {'P', NamedKey::f1},    {'Q', NamedKey::f2},
+    {'R', NamedKey::f3},   {'S', NamedKey::f4},
+};
+
+// The keypad in application mode, by the final byte of its SS3 form.
+constexpr CodedKey keypad_final_byte_keys[] = {
+    {'M', NamedKey::enter},        {'j', NamedKey::keypad_multiply}, {'k', NamedKey::keypad_plus},
+    {'m', NamedKey::keypad_minus}, {'n', NamedKey::keypad_decimal},  {'o', NamedKey::keypad_divide},
+    {'p', NamedKey::keypad_0},     {'q', NamedKey::keypad_1},        {'r', NamedKey::keypad_2},
+    {'s', NamedKey::keypad_3},     {'t', NamedKey::keypad_4},        {'u', NamedKey::keypad_5},
+    {'v', NamedKey::keypad_6},     {'w', NamedKey::keypad_7},        {'x', NamedKey::keypad_8},
+    {'y', NamedKey::keypad_9},
+};
+
+// Editing and function keys by the number of their "CSI n ~" form.
+constexpr CodedKey tilde_keys[] = {
+    {1, NamedKey::home},    {2, NamedKey::insert},    {3, NamedKey::del},  {4, NamedKey::end},
+    {5, NamedKey::page_up}, {6, NamedKey::page_down}, {7, NamedKey::home}, {8, NamedKey::end},
+    {11, NamedKey::f1},     {12, NamedKey::f2},       {13, NamedKey::f3},  {14, NamedKey::f4},
+    {15, NamedKey::f5},     {17, NamedKey::f6},       {18, NamedKey::f7},  {19, NamedKey::f8},
+    {20, NamedKey::f9},     {21, NamedKey::f10},      {23, NamedKey::f11}, {24, NamedKey::f12},
+};
+
+// Keys of the kitty protocol's "CSI code u" form (also tmux's and xterm's
+// modifyOtherKeys forms) that are not characters, by their code.
+constexpr CodedKey kitty_keys[] = {
+    {8, NamedKey::backspace},
+    {9, NamedKey::tab},
+    {13, NamedKey::enter},
+    {27, NamedKey::escape},
+    {127, NamedKey::backspace},
+    {57399, NamedKey::keypad_0},
+    {57400, NamedKey::keypad_1},
+    {57401, NamedKey::keypad_2},
+    {57402, NamedKey::keypad_3},
+    {57403, NamedKey::keypad_4},
+    {57404, NamedKey::keypad_5},
+    {57405, NamedKey::keypad_6},
+    {57406, NamedKey::keypad_7},
+    {57407, NamedKey::keypad_8},
+    {57408, NamedKey::keypad_9},
+    {57409, NamedKey::keypad_decimal},
+    {57410, NamedKey::keypad_divide},
+    {57411, NamedKey::keypad_multiply},
+    {57412, NamedKey::keypad_minus},
+    {57413, NamedKey::keypad_plus},
+    {57414, NamedKey::enter},
+    {57417, NamedKey::left},
+    {57418, NamedKey::right},
+    {57419, NamedKey::up},
+    {57420, NamedKey::down},
+    {57421, NamedKey::page_up},
+    {57422, NamedKey::page_down},
+    {57423, NamedKey::home},
+    {57424, NamedKey::end},
+    {57425, NamedKey::insert},
+    {57426, NamedKey::del},
+};
+
+template <std::size_t n>
+const NamedKey* find_key(const CodedKey (&table)[n], unsigned code) {
+  for (const CodedKey& entry : table) {
+    if (entry.code == code)
+      return &entry.key;
+  }
+  return nullptr;
 }
 
-constexpr ScanTable scans = make_scan_table();
+// The kitty protocol's own keys with no meaning on a PC (media keys, lone
+// modifiers and the like) have codes in Unicode's private use area.
+constexpr bool is_private_key_code(unsigned code) {
+  return code >= 0xE000 && code <= 0xF8FF;
+}
+
+// The character a control byte stands for when typed with Ctrl.
+constexpr char control_characters[] = "@abcdefghijklmnopqrstuvwxyz[\\]^_";
+
+constexpr std::uint8_t paste_end_marker[] = {0x1B, '[', '2', '0', '1', '~'};
 
 struct Emitter {
   InputSink sink;
   void* context;
-  void key(std::uint16_t value) const { sink(context, {InputKind::key, value}); }
+  void key(std::uint16_t value) const {
+    if (value != 0)
+      sink(context, {InputKind::key, value});
+  }
   void event(InputKind kind) const { sink(context, {kind, 0}); }
 };
 
-void emit_named(const Emitter& out, Named key, unsigned mods) {
-  out.key(pc::named_key_value(key, mods));
-}
-
-// A character key, given as the Unicode character of its unshifted key (kitty)
-// or as typed, with the modifiers held. Ctrl with C, Z or backslash are the
-// terminal's signal keys.
-void emit_character(const Emitter& out, char32_t c, unsigned mods) {
-  if ((mods & (ctrl | alt)) == ctrl) {
-    switch (c) {
+// A character key with the modifiers held; Ctrl with C, Z and Backslash are
+// the terminal's signal keys.
+void emit_character(const Emitter& out, char32_t c, unsigned modifiers) {
+  if ((modifiers & (modifier::ctrl | modifier::alt)) == modifier::ctrl && c >= 0x20 && c < 0x7F) {
+    switch (pc::unshifted_character(static_cast<char>(c))) {
       case 'c':
-      case 'C':
         out.event(InputKind::interrupt);
         return;
       case 'z':
-      case 'Z':
         out.event(InputKind::suspend);
         return;
       case '\\':
-      case '|':
         out.event(InputKind::quit);
         return;
       default:
         break;
     }
   }
-  const std::uint16_t value = pc::character_key_value(c, mods);
-  if (value != 0)
-    out.key(value);
+  out.key(pc::character_key_value(c, modifiers));
 }
 
-// A byte outside any sequence: the C0 controls as a PC keyboard gives them.
+// A byte outside any sequence: a character, or a control as a PC keyboard
+// gives it.
 void emit_plain_byte(const Emitter& out, std::uint8_t b) {
   switch (b) {
-    case 0x00:
-      out.key(0x0300);
-      return;
-    case 0x03:
-      out.event(InputKind::interrupt);
-      return;
     case 0x08:
+    case 0x7F:
       out.key(pc::key::backspace);
       return;
     case 0x09:
@@ -82,45 +144,25 @@ void emit_plain_byte(const Emitter& out, std::uint8_t b) {
     case 0x0D:
       out.key(pc::key::enter);
       return;
-    case 0x1A:
-      out.event(InputKind::suspend);
-      return;
-    case 0x1C:
-      out.event(InputKind::quit);
-      return;
-    case 0x1D:
-      out.key(0x1B1D);
-      return;
-    case 0x1E:
-      out.key(0x071E);
-      return;
-    case 0x1F:
-      out.key(0x0C1F);
-      return;
-    case 0x7F:
-      out.key(pc::key::backspace);
-      return;
     default:
       break;
   }
-  if (b >= 0x01 && b <= 0x1A) {
-    out.key(key_value(scans.scan['a' + b - 1], b));
-    return;
-  }
-  if (b >= 0x20 && b < 0x7F)
-    out.key(key_value(scans.scan[b], b));
+  if (b < 0x20)
+    emit_character(out, static_cast<unsigned char>(control_characters[b]), modifier::ctrl);
+  else if (b < 0x80)
+    emit_character(out, b, 0);
 }
 
 // ESC then one byte that starts no sequence: Alt held with that key.
 void emit_alt_byte(const Emitter& out, std::uint8_t b) {
   if (b == 0x7F || b == 0x08)
-    out.key(0x0E00);
+    out.key(pc::named_key_value(NamedKey::backspace, modifier::alt));
   else if (b == 0x0D)
-    out.key(0x1C00);
+    out.key(pc::named_key_value(NamedKey::enter, modifier::alt));
   else if (b == 0x09)
-    out.key(0xA500);
+    out.key(pc::named_key_value(NamedKey::tab, modifier::alt));
   else if (b >= 0x20 && b < 0x7F)
-    emit_character(out, b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b, alt);
+    emit_character(out, b, modifier::alt);
 }
 
 // Parameters of a CSI: up to four, each with up to three colon-separated parts.
@@ -178,307 +220,128 @@ Params parse_params(const std::uint8_t* bytes, int length) {
 }
 
 unsigned modifiers_of(unsigned param) {
-  return param > 1 ? (param - 1) & (shift | alt | ctrl) : 0;
+  return param > 1 ? (param - 1) & (modifier::shift | modifier::alt | modifier::ctrl) : 0;
 }
 
-bool named_of_final(char final, Named& key) {
-  switch (final) {
-    case 'A':
-      key = Named::up;
-      return true;
-    case 'B':
-      key = Named::down;
-      return true;
-    case 'C':
-      key = Named::right;
-      return true;
-    case 'D':
-      key = Named::left;
-      return true;
-    case 'H':
-      key = Named::home;
-      return true;
-    case 'F':
-      key = Named::end;
-      return true;
-    case 'P':
-      key = Named::f1;
-      return true;
-    case 'Q':
-      key = Named::f2;
-      return true;
-    case 'R':
-      key = Named::f3;
-      return true;
-    case 'S':
-      key = Named::f4;
-      return true;
-    default:
-      return false;
-  }
+// A key of the kitty protocol's CSI u form, by its code.
+void emit_coded_key(const Emitter& out, unsigned code, unsigned modifiers) {
+  if (const NamedKey* key = find_key(kitty_keys, code))
+    out.key(pc::named_key_value(*key, modifiers));
+  else if (code != 0 && code <= 0x10FFFF && !is_private_key_code(code))
+    emit_character(out, static_cast<char32_t>(code), modifiers);
 }
 
-bool named_of_tilde(unsigned n, Named& key) {
-  switch (n) {
-    case 1:
-    case 7:
-      key = Named::home;
-      return true;
-    case 2:
-      key = Named::insert;
-      return true;
-    case 3:
-      key = Named::del;
-      return true;
-    case 4:
-    case 8:
-      key = Named::end;
-      return true;
-    case 5:
-      key = Named::page_up;
-      return true;
-    case 6:
-      key = Named::page_down;
-      return true;
-    case 11:
-      key = Named::f1;
-      return true;
-    case 12:
-      key = Named::f2;
-      return true;
-    case 13:
-      key = Named::f3;
-      return true;
-    case 14:
-      key = Named::f4;
-      return true;
-    case 15:
-      key = Named::f5;
-      return true;
-    case 17:
-      key = Named::f6;
-      return true;
-    case 18:
-      key = Named::f7;
-      return true;
-    case 19:
-      key = Named::f8;
-      return true;
-    case 20:
-      key = Named::f9;
-      return true;
-    case 21:
-      key = Named::f10;
-      return true;
-    case 23:
-      key = Named::f11;
-      return true;
-    case 24:
-      key = Named::f12;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// A key of the kitty protocol's CSI u form (also tmux's and xterm's
-// modifyOtherKeys forms), by its code.
-void emit_coded_key(const Emitter& out, unsigned code, unsigned mods) {
-  if (code >= 57399 && code <= 57408) {  // the keypad's digits
-    const std::uint16_t value = pc::keypad_digit_value(static_cast<int>(code - 57399), mods);
-    if (value != 0)
-      out.key(value);
+// The terminal's answers to the host's queries.
+void emit_reply(const Emitter& out, const Params& p) {
+  if (p.marker != '?')
     return;
-  }
-  switch (code) {
-    case 27:
-      emit_named(out, Named::escape, mods);
-      return;
-    case 13:
-    case 57414:
-      emit_named(out, Named::enter, mods);
-      return;
-    case 9:
-      emit_named(out, Named::tab, mods);
-      return;
-    case 127:
-    case 8:
-      emit_named(out, Named::backspace, mods);
-      return;
-    case 57409:
-      out.key(pc::keypad_operator_value('.'));
-      return;
-    case 57410:
-      out.key(pc::keypad_operator_value('/'));
-      return;
-    case 57411:
-      out.key(pc::keypad_operator_value('*'));
-      return;
-    case 57412:
-      out.key(pc::keypad_operator_value('-'));
-      return;
-    case 57413:
-      out.key(pc::keypad_operator_value('+'));
-      return;
-    case 57417:
-      emit_named(out, Named::left, mods);
-      return;
-    case 57418:
-      emit_named(out, Named::right, mods);
-      return;
-    case 57419:
-      emit_named(out, Named::up, mods);
-      return;
-    case 57420:
-      emit_named(out, Named::down, mods);
-      return;
-    case 57421:
-      emit_named(out, Named::page_up, mods);
-      return;
-    case 57422:
-      emit_named(out, Named::page_down, mods);
-      return;
-    case 57423:
-      emit_named(out, Named::home, mods);
-      return;
-    case 57424:
-      emit_named(out, Named::end, mods);
-      return;
-    case 57425:
-      emit_named(out, Named::insert, mods);
-      return;
-    case 57426:
-      emit_named(out, Named::del, mods);
-      return;
-    default:
-      break;
-  }
-  if (code >= 0xE000 && code <= 0xF8FF)  // the protocol's own private keys
-    return;
-  if (code == 0 || code > 0x10FFFF)
-    return;
-  emit_character(out, static_cast<char32_t>(code), mods);
-}
-
-void finish_csi(KeyDecoder& d, const Emitter& out, bool alt_held) {
-  const unsigned extra = alt_held ? unsigned{alt} : 0u;
-  // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-  if (d.length == 2 && d.sequence[0] == '[') {
-    const std::uint8_t f = d.sequence[1];
-    if (f >= 'A' && f <= 'E')
-      emit_named(out, static_cast<Named>(static_cast<int>(Named::f1) + (f - 'A')), extra);
-    return;
-  }
-  const Params p = parse_params(d.sequence, d.length);
-  if (p.broken)
-    return;
-  if (p.marker != 0) {
-    if (p.marker == '?' && p.final == 'y' && p.intermediate == '$' && p.get(0, 0) == 2026) {
-      const unsigned state = p.get(1, 0);
+  if (p.final == 'y' && p.intermediate == '$') {
+    const unsigned mode = p.get(0, 0);
+    const unsigned state = p.get(1, 0);
+    if (mode == 2026)
       out.event(state >= 1 && state <= 3 ? InputKind::sync_supported : InputKind::sync_unsupported);
-    } else if (p.marker == '?' && p.final == 'y' && p.intermediate == '$' && p.get(0, 0) == 1036) {
-      if (p.get(1, 0) == 2)  // the mode is known and off
-        out.event(InputKind::meta_sends_8bit);
-    } else if (p.marker == '?' && p.final == 'u' && p.intermediate == 0) {
-      out.event(InputKind::kitty_keyboard);
-    } else if (p.marker == '?' && p.final == 'c' && p.intermediate == 0) {
-      out.event(InputKind::device_attributes);
-    }
+    else if (mode == 1036 && state == 2)  // the mode is known and off
+      out.event(InputKind::meta_sends_8bit);
+  } else if (p.intermediate == 0 && p.final == 'u') {
+    out.event(InputKind::kitty_keyboard);
+  } else if (p.intermediate == 0 && p.final == 'c') {
+    out.event(InputKind::device_attributes);
+  }
+}
+
+// "CSI n ; modifiers ~": an editing or function key, the start of a paste,
+// or modifyOtherKeys' "CSI 27 ; modifiers ; code ~". True when a paste starts.
+bool finish_tilde(const Emitter& out, const Params& p, unsigned alt_prefix, unsigned modifiers) {
+  const unsigned n = p.get(0, 0);
+  if (n == 200)
+    return true;
+  if (n == 27 && p.count == 3) {
+    emit_coded_key(out, p.get(2, 0), alt_prefix | modifiers_of(p.get(1, 1)));
+  } else if (p.count <= 2) {
+    if (const NamedKey* key = find_key(tilde_keys, n))
+      out.key(pc::named_key_value(*key, modifiers));
+  }
+  return false;
+}
+
+// A cursor or function key by its final byte. With parameters, only
+// "1;modifiers" is a key; a cursor position report (row;column R) is a reply
+// nobody asked for here.
+void finish_final_byte_key(const Emitter& out, const Params& p, unsigned modifiers) {
+  const NamedKey* key = find_key(final_byte_keys, static_cast<unsigned char>(p.final));
+  if (key == nullptr || (p.count >= 1 && (p.count > 2 || p.get(0, 1) != 1)))
     return;
+  out.key(pc::named_key_value(*key, modifiers));
+}
+
+// A whole CSI, its bytes after "ESC [". True when it starts a paste.
+bool finish_csi(const Emitter& out, const std::uint8_t* bytes, int length, unsigned alt_prefix) {
+  // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+  if (length == 2 && bytes[0] == '[') {
+    if (bytes[1] >= 'A' && bytes[1] <= 'E')
+      out.key(pc::named_key_value(pc::function_key(1u + bytes[1] - 'A'), alt_prefix));
+    return false;
+  }
+  const Params p = parse_params(bytes, length);
+  if (p.broken)
+    return false;
+  if (p.marker != 0) {
+    emit_reply(out, p);
+    return false;
   }
   if (p.intermediate != 0)
-    return;
-  const unsigned mods = extra | modifiers_of(p.sub(1, 0, 1));
-  const unsigned event = p.sub(1, 1, 1);
-  if (event == 3)  // a key release
-    return;
-  Named key;
+    return false;
+  const unsigned modifiers = alt_prefix | modifiers_of(p.sub(1, 0, 1));
+  constexpr unsigned key_release = 3;
+  if (p.sub(1, 1, 1) == key_release)
+    return false;
   switch (p.final) {
-    case '~': {
-      const unsigned n = p.get(0, 0);
-      if (n == 200) {
-        d.in_paste = true;
-        d.paste_match = 0;
-        d.paste_cr = false;
-      } else if (n == 27 && p.count == 3) {
-        emit_coded_key(out, p.get(2, 0), extra | modifiers_of(p.get(1, 1)));
-      } else if (p.count <= 2 && named_of_tilde(n, key)) {
-        emit_named(out, key, mods);
-      }
-      return;
-    }
+    case '~':
+      return finish_tilde(out, p, alt_prefix, modifiers);
     case 'u':
       if (p.count >= 1 && p.count <= 3)
-        emit_coded_key(out, p.sub(0, 0, 0), mods);
-      return;
+        emit_coded_key(out, p.sub(0, 0, 0), modifiers);
+      return false;
     case 'Z':
       if (p.count <= 2)
         out.key(pc::key::shift_tab);
-      return;
+      return false;
     default:
-      break;
+      finish_final_byte_key(out, p, modifiers);
+      return false;
   }
-  if (!named_of_final(p.final, key))
-    return;
-  // With parameters, only "1;modifiers" is a key; a cursor position report
-  // (row;column R) is a reply nobody asked for here.
-  if (p.count >= 1 && (p.count > 2 || p.get(0, 1) != 1))
-    return;
-  emit_named(out, key, mods);
 }
 
-void finish_ss3(KeyDecoder& d, const Emitter& out, bool alt_held) {
-  const Params p = parse_params(d.sequence, d.length);
+// A whole SS3: its final byte, perhaps after a modifier parameter.
+void finish_ss3(const Emitter& out, const std::uint8_t* bytes, int length, unsigned alt_prefix) {
+  const Params p = parse_params(bytes, length);
   if (p.broken || p.marker != 0 || p.intermediate != 0)
     return;
-  const unsigned mods =
-      (alt_held ? unsigned{alt} : 0u) | modifiers_of(p.count >= 2 ? p.get(1, 1) : p.get(0, 1));
-  const char f = p.final;
-  Named key;
-  if (named_of_final(f, key)) {
-    emit_named(out, key, mods);
-    return;
-  }
-  // The keypad in application mode.
-  if (f == 'M') {
-    emit_named(out, Named::enter, mods);
-  } else if (f >= 'p' && f <= 'y') {
-    emit_coded_key(out, 57399u + static_cast<unsigned>(f - 'p'), mods);
-  } else if (f >= 'j' && f <= 'o') {  // the operators, each as its character + 40h
-    const std::uint16_t value = pc::keypad_operator_value(static_cast<char>(f - 0x40));
-    if (value != 0)
-      out.key(value);
-  }
+  const unsigned modifiers = alt_prefix | modifiers_of(p.count >= 2 ? p.get(1, 1) : p.get(0, 1));
+  const unsigned final = static_cast<unsigned char>(p.final);
+  const NamedKey* key = find_key(final_byte_keys, final);
+  if (key == nullptr)
+    key = find_key(keypad_final_byte_keys, final);
+  if (key != nullptr)
+    out.key(pc::named_key_value(*key, modifiers));
 }
 
 void go_ground(KeyDecoder& d) {
-  d.state = KeyDecoder::State::ground;
+  d.state = State::ground;
   d.alt_prefix = false;
   d.overflow = false;
   d.utf8_drop = false;
   d.length = 0;
 }
 
-void emit_utf8(KeyDecoder& d, const Emitter& out) {
-  const std::uint32_t v = d.utf8_value;
-  if (v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF))
-    emit_character(out, v, 0);
+void start_paste(KeyDecoder& d) {
+  d.state = State::paste;
+  d.paste_cr = false;
 }
 
-// A byte of pasted text: typed as it stands, line ends as Enter, other
-// controls left out so that a paste can never act as a sequence.
-void paste_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
-  const bool after_cr = d.paste_cr;
-  d.paste_cr = b == 0x0D;
-  if (b == 0x0D || (b == 0x0A && !after_cr))
-    out.key(pc::key::enter);
-  else if (b == 0x09)
-    out.key(pc::key::tab);
-  else if (b >= 0x20 && b < 0x7F)
-    emit_plain_byte(out, b);
-}
-
-void start_utf8(KeyDecoder& d, std::uint8_t b) {
+// Starts a character of more than one byte, which `after` then reads; a byte
+// that starts none is dropped.
+void start_utf8(KeyDecoder& d, std::uint8_t b, State after) {
   if (b >= 0xC2 && b <= 0xDF) {
     d.utf8_left = 1;
     d.utf8_value = b & 0x1Fu;
@@ -489,159 +352,198 @@ void start_utf8(KeyDecoder& d, std::uint8_t b) {
     d.utf8_left = 3;
     d.utf8_value = b & 0x07u;
   } else {
-    return;  // not a lead byte: dropped
+    return;
   }
   d.length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;  // the whole sequence's size
-  d.state = KeyDecoder::State::utf8;
+  d.state = after;
 }
 
-void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b, std::uint64_t now_ms);
+// After a character: back to typing, or to the paste it was part of.
+void end_utf8(KeyDecoder& d) {
+  const bool pasting = d.state == State::paste_utf8;
+  go_ground(d);
+  if (pasting)
+    d.state = State::paste;
+}
 
-void ground_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b, std::uint64_t now_ms) {
-  if (d.in_paste) {
-    constexpr std::uint8_t end_marker[] = {0x1B, '[', '2', '0', '1', '~'};
-    if (b == end_marker[d.paste_match]) {
-      if (++d.paste_match == sizeof end_marker) {
-        d.in_paste = false;
-        d.paste_match = 0;
-      }
-      return;
-    }
-    if (d.paste_match > 0) {
-      // Not the end after all: what matched so far was pasted text, ESC and all.
-      const std::uint8_t matched = d.paste_match;
-      d.paste_match = 0;
-      for (std::uint8_t i = 1; i < matched; ++i)
-        paste_byte(d, out, end_marker[i]);
-      ground_byte(d, out, b, now_ms);
-      return;
-    }
-    if (b >= 0xC0) {
-      start_utf8(d, b);
-      return;
-    }
-    paste_byte(d, out, b);
+void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b);
+
+void ground_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+  if (b == 0x1B) {
+    d.state = State::escape;
+    d.alt_prefix = false;
+    d.length = 0;
+  } else if (b >= 0x80) {
+    start_utf8(d, b, State::utf8);
+  } else {
+    emit_plain_byte(out, b);
+  }
+}
+
+void utf8_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+  if (b < 0x80 || b > 0xBF) {
+    end_utf8(d);  // the cut character is dropped; this byte stands alone
+    feed_byte(d, out, b);
+    return;
+  }
+  d.utf8_value = d.utf8_value << 6 | (b & 0x3Fu);
+  if (--d.utf8_left > 0)
+    return;
+  const std::uint32_t v = d.utf8_value;
+  const std::uint32_t min = d.length == 2 ? 0x80 : d.length == 3 ? 0x800 : 0x10000;
+  if (v >= min && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF) && !d.utf8_drop)
+    emit_character(out, v, 0);
+  end_utf8(d);
+}
+
+void escape_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+  if (b == '[' || b == 'O') {
+    d.state = b == '[' ? State::csi : State::ss3;
+    d.length = 0;
+    return;
+  }
+  if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+    d.state = State::string;
+    d.sequence[0] = b;  // the introducer, which alone is Alt with that key
+    d.length = 0;       // bytes of the string so far
     return;
   }
   if (b == 0x1B) {
-    d.state = KeyDecoder::State::escape;
-    d.alt_prefix = false;
-    d.length = 0;
-    d.pending_since_ms = now_ms;
+    if (d.alt_prefix)  // a third ESC: the first one was the key alone
+      out.key(pc::key::escape);
+    d.alt_prefix = true;
     return;
   }
-  if (b >= 0x80) {
-    start_utf8(d, b);
-    d.pending_since_ms = now_ms;
+  if (d.alt_prefix)  // ESC ESC x: the ESC key, then Alt+x
+    out.key(pc::key::escape);
+  go_ground(d);
+  if (b >= 0x80) {  // Alt with a character that has no key: dropped whole
+    start_utf8(d, b, State::utf8);
+    d.utf8_drop = true;
     return;
   }
-  emit_plain_byte(out, b);
+  emit_alt_byte(out, b);
 }
 
-void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b, std::uint64_t now_ms) {
-  using State = KeyDecoder::State;
+// A byte of a CSI or SS3; a control byte cuts the sequence off and stands alone.
+void sequence_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+  if (b < 0x20 || b >= 0x7F) {
+    go_ground(d);
+    feed_byte(d, out, b);
+    return;
+  }
+  const bool csi = d.state == State::csi;
+  const bool linux_function_key = csi && d.length == 1 && d.sequence[0] == '[';
+  if (d.length < sizeof d.sequence)
+    d.sequence[d.length++] = b;
+  else
+    d.overflow = true;
+  if (csi && d.length == 1 && b == '[')  // perhaps the Linux console's F1 to F5
+    return;
+  if ((b < 0x40 || b > 0x7E) && !linux_function_key)
+    return;
+  const bool whole = !d.overflow;
+  const unsigned alt_prefix = d.alt_prefix ? modifier::alt : 0;
+  const int length = d.length;
+  go_ground(d);
+  if (!whole)
+    return;
+  if (!csi)
+    finish_ss3(out, d.sequence, length, alt_prefix);
+  else if (finish_csi(out, d.sequence, length, alt_prefix))
+    start_paste(d);
+}
+
+void string_byte(KeyDecoder& d, std::uint8_t b) {
+  if (b == 0x07)
+    go_ground(d);
+  else if (b == 0x1B)
+    d.state = State::string_escape;
+  else if (d.length < 0xFF)
+    ++d.length;
+}
+
+void string_escape_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+  go_ground(d);
+  if (b != '\\') {  // the string was cut off; the ESC starts something new
+    d.state = State::escape;
+    feed_byte(d, out, b);
+  }
+}
+
+// A byte of pasted text: typed as it stands, line ends as Enter, other
+// controls left out so that a paste can never act as a sequence.
+void paste_text(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+  const bool after_cr = d.paste_cr;
+  d.paste_cr = b == 0x0D;
+  if (b == 0x0D || (b == 0x0A && !after_cr))
+    out.key(pc::key::enter);
+  else if (b == 0x09)
+    out.key(pc::key::tab);
+  else if (b >= 0x20 && b < 0x7F)
+    emit_plain_byte(out, b);
+}
+
+void paste_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+  if (b == paste_end_marker[0]) {
+    d.state = State::paste_end;
+    d.length = 1;
+  } else if (b >= 0xC0) {
+    start_utf8(d, b, State::paste_utf8);
+  } else {
+    paste_text(d, out, b);
+  }
+}
+
+void paste_end_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+  if (b == paste_end_marker[d.length]) {
+    if (++d.length == sizeof paste_end_marker)
+      go_ground(d);
+    return;
+  }
+  // Not the end after all: what matched so far was pasted text, ESC and all.
+  const std::uint8_t matched = d.length;
+  d.state = State::paste;
+  d.length = 0;
+  for (std::uint8_t i = 1; i < matched; ++i)
+    paste_text(d, out, paste_end_marker[i]);
+  paste_byte(d, out, b);
+}
+
+void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
   switch (d.state) {
     case State::ground:
-      ground_byte(d, out, b, now_ms);
+      ground_byte(d, out, b);
       return;
     case State::utf8:
-      if (b < 0x80 || b > 0xBF) {
-        go_ground(d);  // the cut sequence is dropped; this byte stands alone
-        feed_byte(d, out, b, now_ms);
-        return;
-      }
-      d.utf8_value = d.utf8_value << 6 | (b & 0x3Fu);
-      if (--d.utf8_left == 0) {
-        const std::uint32_t min = d.length == 2 ? 0x80 : d.length == 3 ? 0x800 : 0x10000;
-        if (d.utf8_value >= min && !d.utf8_drop)
-          emit_utf8(d, out);
-        go_ground(d);
-      }
+    case State::paste_utf8:
+      utf8_byte(d, out, b);
       return;
     case State::escape:
-      if (b == '[' || b == 'O') {
-        d.state = b == '[' ? State::csi : State::ss3;
-        d.length = 0;
-        return;
-      }
-      if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
-        d.state = State::string;
-        d.sequence[0] = b;  // the introducer, which alone is Alt with that key
-        d.length = 0;       // bytes of the string so far
-        return;
-      }
-      if (b == 0x1B) {
-        if (d.alt_prefix) {  // a third ESC: the first one was the key alone
-          out.key(pc::key::escape);
-        }
-        d.alt_prefix = true;
-        return;
-      }
-      if (d.alt_prefix) {  // ESC ESC x: the ESC key, then Alt+x
-        out.key(pc::key::escape);
-      }
-      go_ground(d);
-      if (b >= 0x80) {  // Alt with a character that has no key: dropped whole
-        start_utf8(d, b);
-        d.utf8_drop = true;
-        return;
-      }
-      emit_alt_byte(out, b);
+      escape_byte(d, out, b);
       return;
     case State::csi:
-    case State::ss3: {
-      if (b == 0x1B) {  // a new sequence cuts the broken one off
-        go_ground(d);
-        feed_byte(d, out, b, now_ms);
-        return;
-      }
-      if (b < 0x20 || b >= 0x7F) {
-        go_ground(d);
-        feed_byte(d, out, b, now_ms);
-        return;
-      }
-      const bool linux_function_key =
-          d.state == State::csi && d.length == 1 && d.sequence[0] == '[';
-      if (d.length < sizeof d.sequence)
-        d.sequence[d.length++] = b;
-      else
-        d.overflow = true;
-      const bool first_bracket = d.state == State::csi && d.length == 1 && b == '[';
-      if (first_bracket)
-        return;
-      if ((b >= 0x40 && b <= 0x7E) || linux_function_key) {
-        const bool alt_held = d.alt_prefix;
-        const bool whole = !d.overflow;
-        const State kind = d.state;
-        d.state = State::ground;
-        if (whole) {
-          if (kind == State::csi)
-            finish_csi(d, out, alt_held);
-          else
-            finish_ss3(d, out, alt_held);
-        }
-        go_ground(d);
-      }
+    case State::ss3:
+      sequence_byte(d, out, b);
       return;
-    }
     case State::string:
-      if (b == 0x07) {
-        go_ground(d);
-      } else if (b == 0x1B) {
-        d.state = State::string_escape;
-      } else if (d.length < 0xFF) {
-        ++d.length;
-      }
+      string_byte(d, b);
       return;
     case State::string_escape:
-      go_ground(d);
-      if (b != '\\') {  // the string was cut off; the ESC starts something new
-        d.state = State::escape;
-        d.pending_since_ms = now_ms;
-        feed_byte(d, out, b, now_ms);
-      }
+      string_escape_byte(d, out, b);
+      return;
+    case State::paste:
+      paste_byte(d, out, b);
+      return;
+    case State::paste_end:
+      paste_end_byte(d, out, b);
       return;
   }
+}
+
+// Text waits for the rest of itself for as long as it takes; so does a paste.
+bool waits_without_end(State state) {
+  return state == State::ground || state == State::paste || state == State::paste_end;
 }
 
 }  // namespace
@@ -654,20 +556,18 @@ void decoder_feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t co
                   std::uint64_t now_ms, InputSink sink, void* context) {
   const Emitter out{sink, context};
   for (std::size_t i = 0; i < count; ++i)
-    feed_byte(decoder, out, bytes[i], now_ms);
-  if (decoder.state != KeyDecoder::State::ground)
-    decoder.pending_since_ms = now_ms;
+    feed_byte(decoder, out, bytes[i]);
+  decoder.pending_since_ms = now_ms;
 }
 
 int decoder_timeout_ms(const KeyDecoder& decoder, std::uint64_t now_ms) {
-  if (decoder.state == KeyDecoder::State::ground)
+  if (waits_without_end(decoder.state))
     return -1;
   const std::uint64_t due = decoder.pending_since_ms + lone_escape_ms;
   return due > now_ms ? static_cast<int>(due - now_ms) : 0;
 }
 
 void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink, void* context) {
-  using State = KeyDecoder::State;
   if (decoder_timeout_ms(decoder, now_ms) != 0)
     return;
   const Emitter out{sink, context};
@@ -692,6 +592,10 @@ void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink, v
         emit_alt_byte(out, decoder.sequence[0]);
       }
       break;
+    case State::utf8:
+    case State::paste_utf8:
+      end_utf8(decoder);
+      return;
     default:
       break;
   }

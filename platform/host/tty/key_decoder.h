@@ -34,16 +34,27 @@ using InputSink = void (*)(void* context, DecodedInput input);
 inline constexpr std::uint64_t lone_escape_ms = 50;
 
 struct KeyDecoder {
-  enum class State : std::uint8_t { ground, escape, csi, ss3, string, string_escape, utf8 };
+  enum class State : std::uint8_t {
+    ground,
+    escape,         // after ESC
+    csi,            // after ESC [
+    ss3,            // after ESC O
+    string,         // a device control, OSC, APC, PM or SOS string
+    string_escape,  // an ESC inside a string, which may end it
+    utf8,           // inside a multi-byte character
+    paste,          // between the bracketed paste markers
+    paste_end,      // pasted bytes that may be the end marker
+    paste_utf8,     // inside a pasted multi-byte character
+  };
   State state;
   bool alt_prefix;  // ESC ESC: the sequence that follows had Alt held
-  bool in_paste;    // between the bracketed paste markers
   bool paste_cr;    // the last pasted byte was CR, so a following LF is the same line end
   bool overflow;    // the sequence outgrew `sequence` and is being dropped
   bool utf8_drop;   // the character being read is dropped (Alt with a non-ASCII key)
   std::uint8_t utf8_left;
   std::uint32_t utf8_value;
-  std::uint8_t paste_match;  // bytes of the paste end marker matched so far
+  // Bytes of the sequence so far: of a CSI after "ESC [", of the SS3 final,
+  // of a string, of a character, or of the paste end marker matched.
   std::uint8_t length;
   std::uint8_t sequence[48];  // the bytes of a CSI after "ESC [", or the SS3 final
   std::uint64_t pending_since_ms;
