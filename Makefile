@@ -11,7 +11,7 @@ endif
 # $(call configure,tree,options): configure quietly; only notes and errors show.
 configure = cmake -S . -B $(1) $(2) $(COMPILER) $(DEVELOPER) $(CMAKE_FLAGS) >/dev/null
 
-.PHONY: all test run apply clean build sanitize
+.PHONY: all test run apply clean build sanitize package fuzz
 
 all: build
 
@@ -42,6 +42,19 @@ apply:
 	cmake --build $(BUILD) -j $(JOBS) --target appform
 	mkdir -p $(BUILD)/applications
 	cd $(BUILD)/applications && $(abspath $(BUILD))/appform
+
+# The Debian package, $(BUILD)/litpack_<version>_<arch>.deb.
+package: build
+	cmake --build $(BUILD) --target package
+
+# The fuzz targets for longer, in a sanitized tree of their own (libFuzzer
+# comes with clang): make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 600
+fuzz: COMPILER := -DCMAKE_CXX_COMPILER=$(if $(filter default,$(origin CXX)),clang++,$(CXX))
+fuzz:
+	$(call configure,$(BUILD)/fuzz,-DCMAKE_BUILD_TYPE=Debug -DLITPACK_SANITIZE=ON -DLITPACK_FUZZ_SECONDS=$(FUZZ_SECONDS))
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	ctest --test-dir $(BUILD)/fuzz --output-on-failure --no-tests=error -L fuzz -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

@@ -25,13 +25,13 @@ macro(litpack_add_subdirectories)
   endforeach()
 endmacro()
 
-# litpack_e2e_test(NAME SCRIPT script DEPENDS targets...): a bash script run in a
-# real terminal (tmux, through tests/e2e/lib.sh), only in the plain tree and
-# where tmux is. The
-# script sees E2E_LIB, LITPACK_BIN_DIR, LITPACK_SOURCE_DIR and, for each target
-# in DEPENDS, E2E_BIN_<target> = the path of its binary.
+# litpack_e2e_test(NAME SCRIPT script [ARGS args...] DEPENDS targets...): a
+# bash script run in a real terminal (tmux, through tests/e2e/lib.sh), only in
+# the plain tree and where tmux is. The script gets ARGS and sees E2E_LIB,
+# LITPACK_BIN_DIR, LITPACK_SOURCE_DIR and, for each target in DEPENDS,
+# E2E_BIN_<target> = the path of its binary.
 function(litpack_e2e_test name)
-  cmake_parse_arguments(ARG "" "SCRIPT" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCRIPT" "ARGS;DEPENDS" ${ARGN})
   if(NOT LITPACK_E2E)
     return()
   endif()
@@ -43,17 +43,17 @@ function(litpack_e2e_test name)
     list(APPEND env "E2E_BIN_${target}=$<TARGET_FILE:${target}>")
   endforeach()
   get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  add_test(NAME ${name} COMMAND bash ${script})
+  add_test(NAME ${name} COMMAND bash ${script} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 180 LABELS e2e)
 endfunction()
 
 # litpack_program(NAME SOURCES... LIBS...): one of the shipped programs, on the
-# terminal host, at the top of the build tree and of the install prefix (the
-# pack directory, where the programs stand beside the pieces).
+# terminal host with its command line, at the top of the build tree and
+# installed in bin/.
 function(litpack_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} host_tty)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} host_tty host_launch)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  install(TARGETS ${name} RUNTIME DESTINATION .)
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

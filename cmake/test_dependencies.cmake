@@ -1,10 +1,12 @@
-# LITPACK_TESTS, LITPACK_E2E and LITPACK_BENCHMARKS: what BUILD_TESTING asks
-# for and this system can build and run. Without GoogleTest, tmux or Google
-# Benchmark the programs still build; one line says what is skipped and which
-# packages bring it.
+# LITPACK_TESTS, LITPACK_E2E, LITPACK_BENCHMARKS, LITPACK_MAN_CHECK and
+# LITPACK_PACKAGE_TEST: what BUILD_TESTING asks for and this system can build
+# and run. Without the tools the programs still build; one line says what is
+# skipped and which packages bring it.
 set(LITPACK_TESTS OFF)
 set(LITPACK_E2E OFF)
 set(LITPACK_BENCHMARKS OFF)
+set(LITPACK_MAN_CHECK OFF)
+set(LITPACK_PACKAGE_TEST OFF)
 if(NOT BUILD_TESTING)
   return()
 endif()
@@ -22,22 +24,30 @@ macro(litpack_use flag what)
 endmacro()
 
 find_package(GTest QUIET)
-litpack_use(LITPACK_TESTS "tests (GoogleTest: libgtest-dev libgmock-dev)"
+litpack_use(LITPACK_TESTS "the tests (GoogleTest: libgtest-dev libgmock-dev)"
             GTest_FOUND AND TARGET GTest::gmock)
 
 # The end-to-end runs drive the real programs in tmux, in the plain tree.
 if(LITPACK_TESTS AND NOT LITPACK_SANITIZE)
   find_program(LITPACK_TMUX tmux)
-  litpack_use(LITPACK_E2E "end-to-end tests (tmux)" LITPACK_TMUX)
+  litpack_use(LITPACK_E2E "the end-to-end tests (tmux)" LITPACK_TMUX)
 endif()
 
-# The sanitized tree runs the tests; benchmarks measure the optimised one.
+# The sanitized tree runs the unit tests; the optimised one has the
+# benchmarks and the checks of what is shipped.
 if(NOT LITPACK_SANITIZE)
   find_package(benchmark QUIET)
-  litpack_use(LITPACK_BENCHMARKS "benchmarks (Google Benchmark: libbenchmark-dev)" benchmark_FOUND)
+  litpack_use(LITPACK_BENCHMARKS "the benchmarks (Google Benchmark: libbenchmark-dev)" benchmark_FOUND)
+  find_program(LITPACK_MANDOC mandoc)
+  litpack_use(LITPACK_MAN_CHECK "the man-page check (mandoc)" LITPACK_MANDOC)
+  find_program(LITPACK_DPKG_DEB dpkg-deb)
+  find_program(LITPACK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  find_program(LITPACK_FILE file)
+  litpack_use(LITPACK_PACKAGE_TEST "the package test (dpkg-dev file)"
+              LITPACK_DPKG_DEB AND LITPACK_DPKG_SHLIBDEPS AND LITPACK_FILE)
 endif()
 
 if(skipped)
-  list(JOIN skipped " and " skipped)
-  message(NOTICE "Skipping the ${skipped}; tools/install-deps installs every dependency.")
+  list(JOIN skipped ", " skipped)
+  message(NOTICE "Skipping ${skipped}; tools/install-deps installs every dependency.")
 endif()

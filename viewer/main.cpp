@@ -1,6 +1,61 @@
+// The viewer's start: its command line, then the pack's directory as the
+// current one, then the program on the terminal.
+#include <cstdio>
+
+#include "catalogue_entries.h"
+#include "host/launch/command_line.h"
+#include "host/launch/pack_directory.h"
 #include "host/tty/tty_host.h"
+#include "pc/dos.h"
+#include "piece_display.h"
 #include "viewer_driver.h"
 
-int main() {
+namespace {
+
+constexpr host::launch::CommandLine command_line{
+    .program = "litview",
+    .operand = "DIR",
+    .help =
+        "Shows the pieces of a literature pack on an 80x25 text screen.\n"
+        "\n"
+        "DIR is the pack's directory. Without it, the current directory when it\n"
+        "holds any of the pack's pieces, else the pack installed with litview.\n"
+        "\n"
+        "Keys: 1 or 2 picks a menu design, ESC leaves the prompt. In the menu the up\n"
+        "and down arrows (or 8 and 2) move the bar, Enter reads the piece (a key\n"
+        "stops it), S switches the design, ESC leaves through the credits.\n"
+        "Ctrl+C or Ctrl+\\ ends the run at once, Ctrl+Z suspends it.\n"
+        "\n"
+        "Reads the pieces (*.lit) in the pack's directory and writes no files.\n"
+        "The screen and the keys are the terminal's (/dev/tty); the menus and\n"
+        "pieces go to standard output, which may be redirected.\n"
+        "\n"
+        "  -h, --help     show this help\n"
+        "      --version  show the version\n"
+        "\n"
+        "See litview(1).\n"};
+
+// True when the current directory holds any of the catalogue's pieces, as
+// the viewer looks for them.
+bool holds_a_piece() {
+  for (const catalogue_data::Entry& entry : catalogue_data::entries) {
+    char name[32];
+    const int length = std::snprintf(name, sizeof name, "%s%.*s", entry.base_name,
+                                     static_cast<int>(viewer::piece_extension.size()),
+                                     viewer::piece_extension.data());
+    if (length < static_cast<int>(sizeof name) && pc::dos::file_exists(name))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const host::launch::Request request = host::launch::read_command_line(command_line, argc, argv);
+  if (!request.run)
+    return request.exit_code;
+  if (!host::launch::enter_pack_directory(command_line.program, request.operand, holds_a_piece))
+    return host::launch::exit_no_pack;
   return host::tty::run(viewer::run_viewer, host::tty::EndScreen::keep);
 }

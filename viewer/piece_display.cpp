@@ -41,12 +41,11 @@ void copy_piece(const crt::ShortString& path) {
 }  // namespace
 
 void show_piece(std::uint8_t index) {
-  constexpr std::string_view extension = ".lit";
   const std::string_view base = base_name_of(index);
-  char name[sizeof piece_name.text + extension.size()];
+  char name[sizeof piece_name.text + piece_extension.size()];
   base.copy(name, base.size());
-  extension.copy(name + base.size(), extension.size());
-  piece_name.assign(std::string_view(name, base.size() + extension.size()));
+  piece_extension.copy(name + base.size(), piece_extension.size());
+  piece_name.assign(std::string_view(name, base.size() + piece_extension.size()));
 
   // Looked for in the current directory alone, the pack's own: the root
   // directory of the drive is the host's, and no file outside the pack is read.

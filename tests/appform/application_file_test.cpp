@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingSave{"disk_full_read_only_older_file", 400, 0444, 0755},
                       FailingSave{"read_only_directory", RLIM_INFINITY, 0644, 0555},
                       FailingSave{"read_only_directory_and_older_file", RLIM_INFINITY, 0444, 0555}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // An older file that is a link to a read-only file elsewhere: the link gives
 // way to the new file, and what it led to keeps its bytes and its mode.

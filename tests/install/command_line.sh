@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Both programs' command lines, run with no terminal at all: whatever they
+# answer here they answer before touching the terminal, since a program that
+# went on to run would stop at "needs a terminal". Then the viewer's refusals
+# of a pack directory it cannot use.
+# Usage: command_line.sh litview appform version
+set -uo pipefail
+litview=$(realpath "$1") appform=$(realpath "$2") version=$3
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/litpack-command-line.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+
+# check program status stdout stderr args...: runs `program args...` in the
+# scratch directory, without a controlling terminal, and compares its exit
+# status and outputs; an expected output ending in '*' is a prefix.
+check() {
+  local program=$1 status=$2 out=$3 err=$4
+  shift 4
+  (cd "$scratch/cwd" && setsid -w "$program" "$@" </dev/null >"$scratch/out" 2>"$scratch/err")
+  local got=$? got_out got_err
+  got_out=$(<"$scratch/out") got_err=$(<"$scratch/err")
+  [[ $out == *'*' ]] && got_out=${got_out:0:${#out}-1}*
+  if [[ $got != "$status" || $got_out != "$out" || $got_err != "$err" ]]; then
+    printf 'FAIL: %s %s\n  status %s, expected %s\n  stdout: %s\n  stderr: %s\n' \
+      "$(basename "$program")" "$*" "$got" "$status" "$got_out" "$got_err" >&2
+    failed=1
+  fi
+}
+
+mkdir "$scratch/cwd"
+nl=$'\n'
+for program in "$litview" "$appform"; do
+  name=$(basename "$program")
+  usage="usage: $name [--help | --version]"
+  [[ $name == litview ]] && usage+=" [DIR]"
+  check "$program" 0 "$usage$nl$nl*" "" --help
+  grep -q "^Keys: " "$scratch/out" || { echo "FAIL: $name --help names no keys" >&2; failed=1; }
+  check "$program" 0 "$usage$nl*" "" -h
+  check "$program" 0 "$name (litpack) $version" "" --version
+  check "$program" 0 "$name (litpack) $version" "" --version --bogus
+  check "$program" 2 "" "$name: unknown option '--bogus'$nl$usage" --bogus
+  check "$program" 2 "" "$name: unknown option '-x'$nl$usage" -x --help
+  check "$program" 2 "" "$name: unknown option '--help=x'$nl$usage" --help=x
+  # A help that cannot be written is a failure.
+  (cd "$scratch/cwd" && "$program" --help >/dev/full 2>/dev/null)
+  [[ $? == 1 ]] || { echo "FAIL: $name --help >/dev/full did not exit 1" >&2; failed=1; }
+done
+check "$appform" 2 "" "appform: unexpected argument 'form'${nl}usage: appform [--help | --version]" form
+check "$litview" 2 "" "litview: unexpected argument 'two'${nl}usage: litview [--help | --version] [DIR]" one two
+
+# A directory is taken, after "--" too, and the run goes on to the terminal.
+no_terminal="litview: needs a terminal, and /dev/tty cannot be opened"
+mkdir "$scratch/cwd/-pack"
+check "$litview" 1 "" "$no_terminal" "$scratch"
+check "$litview" 1 "" "$no_terminal" -- -pack
+check "$litview" 1 "" "litview: cannot use the pack directory nowhere: No such file or directory" nowhere
+touch "$scratch/file"
+check "$litview" 1 "" "litview: cannot use the pack directory $scratch/file: Not a directory" \
+  "$scratch/file"
+
+# No pack in the current directory and none installed beside the program.
+mkdir -p "$scratch/prefix/bin"
+cp "$litview" "$scratch/prefix/bin/litview"
+check "$scratch/prefix/bin/litview" 1 "" \
+  "litview: no pack in the current directory, nor in $scratch/prefix/bin/../share/litpack/pack: No such file or directory"
+# An installed pack directory without the pieces is no pack either.
+mkdir -p "$scratch/prefix/share/litpack/pack"
+check "$scratch/prefix/bin/litview" 1 "" \
+  "litview: no pack in the current directory, nor in $scratch/prefix/bin/../share/litpack/pack"
+
+exit $failed
