@@ -127,6 +127,7 @@ const Case cases[] = {
      "b\xff\x80",
      "1E61 3062"},
     {"overlong UTF-8 is dropped", "\xc0\xaf\xe0\x80\xaf", ""},
+    {"Alt with a stray byte leaves the next character alone", "\x1b\x80\xc3\xa9", "0082"},
     {"Ctrl+C, Ctrl+Z, Ctrl+\\", "\x03\x1a\x1c", "interrupt suspend quit"},
     {"kitty Ctrl+C, Ctrl+Z", "\x1b[99;5u\x1b[122;5u", "interrupt suspend"},
     {"synchronized output replies", "\x1b[?2026;2$y\x1b[?2026;1$y\x1b[?2026;0$y",

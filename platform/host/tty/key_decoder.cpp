@@ -419,7 +419,7 @@ void escape_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
   go_ground(d);
   if (b >= 0x80) {  // Alt with a character that has no key: dropped whole
     start_utf8(d, b, State::utf8);
-    d.utf8_drop = true;
+    d.utf8_drop = d.state == State::utf8;
     return;
   }
   emit_alt_byte(out, b);
