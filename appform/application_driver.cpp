@@ -12,6 +12,13 @@
 namespace appform {
 namespace {
 
+struct RunState {
+  std::uint8_t saved_flag;        // 1 after any successful save
+  std::uint8_t write_error_flag;  // 1 once a save failed
+};
+
+RunState run_state;
+
 constexpr std::uint8_t first_option_row = 16;
 constexpr std::uint8_t last_option_row = 18;
 constexpr std::uint8_t bar_column = 25;
@@ -49,16 +56,6 @@ void dos(pc::Registers& regs) {
   pc::call_interrupt(0x21, regs);
 }
 
-// The failed save's own file, closed and removed: no broken application is
-// left behind, and the older one stays.
-void remove_partial_file() {
-  pc::Registers regs{};
-  regs.ax = 0x6D02;
-  regs.bx = run_state.file_handle;
-  dos(regs);
-  run_state.file_open = 0;
-}
-
 // A failed save ends the run with 1, so that whoever started it can tell.
 [[noreturn]] void end_program(std::uint8_t return_code) {
   pc::Registers regs{};
@@ -77,8 +74,6 @@ void reset_run_state() {
 }
 
 }  // namespace
-
-RunState run_state;
 
 bool choose_kind(Kind& kind) {
   clear_screen();
@@ -139,11 +134,9 @@ void set_up_form(Kind kind) {
 }
 
 void end_run() {
-  // A failed save ends the run whatever came before it: its partial file
-  // goes, and the applicant learns that this application was not written.
+  // A failed save ends the run whatever came before it: the applicant
+  // learns that this application was not written.
   if (run_state.write_error_flag == 1) {
-    if (run_state.file_open == 1)
-      remove_partial_file();
     show_panel(appform_data::write_error_panel, 13);
   } else if (run_state.saved_flag == 1) {
     show_panel(appform_data::thank_you_panel, 13);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "appform/application_driver.h"
 #include "appform/form_editor.h"
 #include "pc/interrupts.h"
 
@@ -21,6 +20,9 @@ constexpr int left_value_column = 18;
 constexpr int right_label_shift = 2;
 
 char name[file_name_size];
+// The DOS handle of the file being written, between its creation and its
+// commit or abandonment.
+std::uint16_t file_handle;
 
 constexpr std::uint8_t space_run[line_length] = {
     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -45,7 +47,7 @@ bool write_piece(const std::uint8_t* bytes, std::uint16_t count) {
     return true;
   pc::Registers regs{};
   regs.set_ah(0x40);
-  regs.bx = run_state.file_handle;
+  regs.bx = file_handle;
   regs.cx = count;
   // The write service only reads from the buffer it is given.
   regs.address = const_cast<std::uint8_t*>(bytes);
@@ -85,18 +87,25 @@ bool create_file() {
   dos(regs);
   if (regs.carry())
     return false;
-  run_state.file_handle = regs.ax;
-  run_state.file_open = 1;
+  file_handle = regs.ax;
   return true;
 }
 
+// Committed, or failing that gone: either way the file is settled.
 bool commit_file() {
   pc::Registers regs{};
   regs.ax = 0x6D01;
-  regs.bx = run_state.file_handle;
+  regs.bx = file_handle;
   dos(regs);
-  run_state.file_open = 0;  // committed or, failing that, gone
   return !regs.carry();
+}
+
+// The partly written file goes; the older application stays.
+void abandon_file() {
+  pc::Registers regs{};
+  regs.ax = 0x6D02;
+  regs.bx = file_handle;
+  dos(regs);
 }
 
 bool write_kind_questions(const KindForm& form) {
@@ -137,6 +146,7 @@ const char* file_name() {
 
 void reset_application_file() {
   std::memset(name, 0, sizeof name);
+  file_handle = 0;
 }
 
 void build_file_name() {
@@ -193,8 +203,10 @@ bool save_application(Kind kind) {
   build_file_name();
   if (!create_file())
     return false;
-  if (!write_lines(kind))
-    return false;  // the file stays open for end_run to remove
+  if (!write_lines(kind)) {
+    abandon_file();
+    return false;
+  }
   return commit_file();
 }
 

@@ -15,13 +15,14 @@ inline constexpr int file_name_size = 12;
 const char* file_name();
 
 void build_file_name();
-// True when the whole file is written and closed.
+// True when the whole file is written and has taken the place of any older
+// file of its name; on failure nothing of it is left.
 bool save_application(Kind kind);
 bool write_generic_block();
 bool write_spaces(int count);
 bool write_line_end();
 
-// The file name as at load time.
+// The file name and handle as at load time.
 void reset_application_file();
 
 }  // namespace appform

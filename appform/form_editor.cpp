@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "appform/form_model.h"
 #include "appform/screen_primitives.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -78,6 +77,44 @@ void take_character(std::uint8_t character) {
   ++edit_length;
 }
 
+// Stays on row 25 until a key; then the prompt line is back.
+void show_generic_data_message() {
+  set_position(25, 1);
+  write_text(generic_data_message, line_length, message_attribute);
+  read_key();
+  draw_prompt_line();
+}
+
+// How the applicant leaves the current field.
+enum class Leaving : std::uint8_t { to_next, to_previous, finished, cancelled };
+
+// Takes keys into the current field until one leaves it.
+Leaving edit_current_field() {
+  for (;;) {
+    const std::uint16_t key = read_key();
+    const std::uint8_t character = pc::character_of(key);
+    if (character == pc::character_of(pc::key::backspace)) {
+      if (edit_length > 0) {
+        --edit_length;
+        store_character(edit_length, ' ');
+      }
+    } else if (character == pc::character_of(pc::key::tab) ||
+               character == pc::character_of(pc::key::enter)) {
+      return Leaving::to_next;
+    } else if (character == pc::character_of(pc::key::escape)) {
+      return Leaving::cancelled;
+    } else if (key == pc::key::f10) {
+      return Leaving::finished;
+    } else if (key == pc::key::up || key == pc::key::shift_tab) {
+      return Leaving::to_previous;
+    } else if (key == pc::key::down) {
+      return Leaving::to_next;
+    } else if (character >= 32) {
+      take_character(character);
+    }
+  }
+}
+
 }  // namespace
 
 std::uint8_t field_count;
@@ -138,43 +175,19 @@ void edit_form() {
   load_current_field();
   for (;;) {
     highlight_current_field();
-    std::uint8_t target = current_field;
-    bool finish = false;
-    for (bool moving = false; !moving;) {
-      const std::uint16_t key = read_key();
-      const std::uint8_t character = pc::character_of(key);
-      if (character == pc::character_of(pc::key::backspace)) {
-        if (edit_length > 0) {
-          --edit_length;
-          store_character(edit_length, ' ');
-        }
-      } else if (character == pc::character_of(pc::key::tab) ||
-                 character == pc::character_of(pc::key::enter)) {
-        target = next_field();
-        moving = true;
-      } else if (character == pc::character_of(pc::key::escape)) {
-        cancelled_flag = 1;
-        return;
-      } else if (key == pc::key::f10) {
-        finish = true;
-        moving = true;
-      } else if (key == pc::key::up || key == pc::key::shift_tab) {
-        target = previous_field();
-        moving = true;
-      } else if (key == pc::key::down) {
-        target = next_field();
-        moving = true;
-      } else if (character >= 32) {
-        take_character(character);
-      }
+    const Leaving leaving = edit_current_field();
+    if (leaving == Leaving::cancelled) {
+      cancelled_flag = 1;
+      return;
     }
     leave_current_field();
-    if (finish) {
-      if (check_generic_data())
+    if (leaving == Leaving::finished) {
+      if (check_generic_data(slots))
         return;
+      show_generic_data_message();
       continue;  // same field, edit buffer as it was
     }
-    current_field = target;
+    current_field = leaving == Leaving::to_next ? next_field() : previous_field();
     load_current_field();
   }
 }

@@ -4,15 +4,9 @@
 
 #include <cstdint>
 
-namespace appform {
+#include "appform/form_model.h"
 
-struct FieldSlot {
-  std::uint8_t row;
-  std::uint8_t column;
-  std::uint8_t maximum_length;
-  std::uint8_t committed_length;
-  std::uint8_t* field_buffer;  // buffer_capacity[slot] characters, no terminator
-};
+namespace appform {
 
 // Slots 1 to 25.
 FieldSlot& field_slot(int number);

@@ -1,8 +1,5 @@
 #include "appform/form_model.h"
 
-#include "appform/form_editor.h"
-#include "appform/screen_primitives.h"
-
 namespace appform {
 namespace {
 
@@ -150,19 +147,12 @@ const KindForm& kind_form(Kind kind) {
   return forms[static_cast<int>(kind)];
 }
 
-bool check_generic_data() {
-  bool complete = true;
+bool check_generic_data(const FieldSlot (&slots)[slot_count]) {
   for (int slot = 1; slot <= generic_slot_count; ++slot) {
-    if (field_slot(slot).committed_length == 0)
-      complete = false;
+    if (slots[slot - 1].committed_length == 0)
+      return false;
   }
-  if (complete)
-    return true;
-  set_position(25, 1);
-  write_text(generic_data_message, line_length, message_attribute);
-  read_key();
-  draw_prompt_line();
-  return false;
+  return true;
 }
 
 }  // namespace appform

@@ -55,6 +55,15 @@ struct KindForm {
 
 const KindForm& kind_form(Kind kind);
 
+// One of the form's numbered places: where it lies and what it holds.
+struct FieldSlot {
+  std::uint8_t row;
+  std::uint8_t column;
+  std::uint8_t maximum_length;
+  std::uint8_t committed_length;
+  std::uint8_t* field_buffer;  // buffer_capacity[slot] characters, no terminator
+};
+
 extern const Label generic_labels[generic_slot_count];
 extern const Place generic_places[generic_slot_count];
 extern const ColonColumn generic_colon_columns[2];
@@ -67,8 +76,7 @@ inline constexpr std::uint8_t buffer_capacity[slot_count + 1] = {0,  25, 25, 8, 
                                                                  20, 20, 20, 20, 20, 35, 35, 76, 76,
                                                                  76, 76, 76, 76, 76, 76, 76, 76};
 
-// Pass when slots 1 to 13 all hold something; otherwise the blinking message
-// on row 25 until a key, the prompt line back, and fail.
-bool check_generic_data();
+// Pass when slots 1 to 13 (the first thirteen of `slots`) all hold something.
+bool check_generic_data(const FieldSlot (&slots)[slot_count]);
 
 }  // namespace appform
