@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/tty/blink_clock.h"
+#include "host/screen/blink_clock.h"
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/renderer.h"
 #include "host/tty/signals.h"
