@@ -54,12 +54,16 @@ TEST(GlyphAtlas, BlocksFillTheirPartOfTheCellExactly) {
     char32_t c;
     std::uint8_t top, bottom;  // every line of the top half, of the bottom half
   };
-  const Case cases[] = {{U'█', 0xFF, 0xFF}, {U'▀', 0xFF, 0x00}, {U'▄', 0x00, 0xFF},
-                        {U'▌', 0xF0, 0xF0}, {U'▐', 0x0F, 0x0F}};
+  const Case cases[] = {{U'█', 0xFF, 0xFF},
+                        {U'▀', 0xFF, 0x00},
+                        {U'▄', 0x00, 0xFF},
+                        {U'▌', 0xF0, 0xF0},
+                        {U'▐', 0x0F, 0x0F}};
   for (const Case& k : cases) {
     const Glyph g = glyph_of(k.c);
     for (int y = 0; y < host::cell_height; ++y)
-      EXPECT_EQ(g[y], y < 8 ? k.top : k.bottom) << "U+" << std::hex << unsigned(k.c) << " line " << y;
+      EXPECT_EQ(g[y], y < 8 ? k.top : k.bottom)
+          << "U+" << std::hex << unsigned(k.c) << " line " << y;
   }
 }
 
@@ -99,9 +103,11 @@ TEST(GlyphAtlas, BoxLinesMeetTheCellEdgesWhereEveryNeighbourDoes) {
       continue;
     const Glyph g = glyph_of(c);
     for (std::uint32_t edge : {column(g, 0), column(g, 7)})
-      EXPECT_TRUE(edge == 0 || edge == single_h || edge == double_h) << "U+" << std::hex << unsigned(c);
+      EXPECT_TRUE(edge == 0 || edge == single_h || edge == double_h)
+          << "U+" << std::hex << unsigned(c);
     for (std::uint8_t edge : {g[0], g[15]})
-      EXPECT_TRUE(edge == 0 || edge == single_v || edge == double_v) << "U+" << std::hex << unsigned(c);
+      EXPECT_TRUE(edge == 0 || edge == single_v || edge == double_v)
+          << "U+" << std::hex << unsigned(c);
   }
   EXPECT_EQ(column(glyph_of(U'╬'), 0), double_h);
   EXPECT_EQ(glyph_of(U'╬')[0], double_v);

@@ -21,7 +21,8 @@ class ScreenRaster : public ::testing::Test {
     pc::power_on();
   }
   Pixel at(int x, int y) const {
-    const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * host::raster_width + x) * 4;
+    const std::uint8_t* p =
+        pixels.data() + (static_cast<std::size_t>(y) * host::raster_width + x) * 4;
     return {p[0], p[1], p[2], p[3]};
   }
   void draw(host::BlinkPhase phase = {false, false}) { host::draw_screen(pixels.data(), phase); }

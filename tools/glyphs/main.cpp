@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   if (std::string error = glyphs::read_psf(font_bytes, font); !error.empty())
     return fail(argv[1], error);
   std::map<char32_t, glyphs::Glyph> drawn;
-  if (std::string error = glyphs::read_drawn_glyphs({drawn_bytes.begin(), drawn_bytes.end()}, drawn);
+  if (std::string error =
+          glyphs::read_drawn_glyphs({drawn_bytes.begin(), drawn_bytes.end()}, drawn);
       !error.empty())
     return fail(argv[2], error);
   glyphs::Atlas atlas{};

@@ -52,7 +52,8 @@ void draw_cell(std::uint8_t* rgba, int row, int column, std::uint8_t code, std::
 void draw_cursor(std::uint8_t* rgba, const Rgba colours[16]) {
   const pc::Machine& m = pc::machine();
   const int row = m.cursor_row < pc::screen_rows ? m.cursor_row : pc::screen_rows - 1;
-  const int column = m.cursor_column < pc::screen_columns ? m.cursor_column : pc::screen_columns - 1;
+  const int column =
+      m.cursor_column < pc::screen_columns ? m.cursor_column : pc::screen_columns - 1;
   const Rgba& colour = colours[m.text_buffer[pc::cell_offset(row, column) + 1] & 0x0F];
   int first = 0, last = 0;
   cursor_lines(first, last);

@@ -12,8 +12,8 @@
 
 namespace host {
 
-inline constexpr int raster_width = pc::screen_columns * cell_width;   // 640
-inline constexpr int raster_height = pc::screen_rows * cell_height;  // 400
+inline constexpr int raster_width = pc::screen_columns * cell_width;  // 640
+inline constexpr int raster_height = pc::screen_rows * cell_height;   // 400
 // Red, green, blue and alpha bytes, row after row from the top left.
 inline constexpr std::size_t raster_bytes =
     static_cast<std::size_t>(raster_width) * raster_height * 4;
