@@ -5,9 +5,7 @@
 // to its key value being in the BIOS buffer.
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,7 +14,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/tty/tty_host.h"
+#include "host_on_pty.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
@@ -93,41 +91,22 @@ void drain(int master, double seconds) {
 void BM_WaitingForAKey(benchmark::State& state) {
   with_blink = state.range(0) != 0;
   for (auto _ : state) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) {
-      state.SkipWithError("pipe failed");
+    HostOnPty child;
+    if (!start_host_on_pty(waiting_program, report_fd, child)) {
+      state.SkipWithError("could not start the host on a pseudo-terminal");
       return;
     }
-    int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-      close(pipe_fds[0]);
-      report_fd = pipe_fds[1];
-      setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
-      _exit(host::tty::run(waiting_program, host::tty::EndScreen::keep));
-    }
-    close(pipe_fds[1]);
-    if (pid < 0) {
-      state.SkipWithError("forkpty failed");
-      return;
-    }
-    drain(master, waited_s + 0.5);
+    drain(child.master, waited_s + 0.5);
     const double sent = now_s();
-    if (write(master, "a", 1) != 1)
+    if (write(child.master, "a", 1) != 1)
       state.SkipWithError("could not type");
     Report report{};
-    pollfd p{pipe_fds[0], POLLIN, 0};
+    pollfd p{child.reports, POLLIN, 0};
     while (poll(&p, 1, 0) <= 0)
-      drain(master, 0.001);
-    const bool got = read(pipe_fds[0], &report, sizeof report) == sizeof report;
-    drain(master, 0.2);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
-    close(pipe_fds[0]);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      drain(child.master, 0.001);
+    const bool got = read(child.reports, &report, sizeof report) == sizeof report;
+    drain(child.master, 0.2);
+    if (!finish_host_on_pty(child) || !got) {
       state.SkipWithError("the waiting program did not report");
       return;
     }

@@ -181,6 +181,33 @@ TEST(KeyDecoder, LoneEscapeIsDecidedAfterFiftyMilliseconds) {
   EXPECT_EQ(d.take(), "1E61");
 }
 
+TEST(KeyDecoder, LoneEscapeWaitsForTheLinkItCameOver) {
+  // A local terminal answers in well under a millisecond.
+  const std::uint32_t local = escape_wait_for_round_trip(300);
+  EXPECT_GE(local, 10u);
+  EXPECT_LE(local, 12u);
+  for (std::uint64_t round_trip_ms : {1u, 20u, 100u, 160u, 400u}) {
+    SCOPED_TRACE(round_trip_ms);
+    const std::uint32_t wait = escape_wait_for_round_trip(round_trip_ms * 1000);
+    Decoder d;
+    decoder_set_escape_wait(d.state, wait);
+    // Pieces of a sequence a round trip apart are still one key.
+    d.feed("\x1b", 0);
+    d.feed("[", round_trip_ms);
+    d.expire(2 * round_trip_ms);
+    d.feed("A", 2 * round_trip_ms);
+    EXPECT_EQ(d.take(), "4800");
+    // A lone ESC is the key once the wait is over, not before.
+    d.feed("\x1b", 1000);
+    EXPECT_EQ(decoder_timeout_ms(d.state, 1000), static_cast<int>(wait));
+    d.expire(1000 + wait - 1);
+    EXPECT_EQ(d.take(), "");
+    d.expire(1000 + wait);
+    EXPECT_EQ(d.take(), "011B");
+  }
+  EXPECT_EQ(escape_wait_for_round_trip(10'000'000), 1000u);  // a terminal seconds away
+}
+
 TEST(KeyDecoder, HeldBytesDecideOnTimeOut) {
   struct Held {
     const char* bytes;

@@ -548,8 +548,21 @@ bool waits_without_end(State state) {
 
 }  // namespace
 
+std::uint32_t escape_wait_for_round_trip(std::uint64_t round_trip_us) {
+  constexpr std::uint64_t scheduling_ms = 10;
+  constexpr std::uint64_t longest_ms = 1000;
+  const std::uint64_t link_ms = (round_trip_us + round_trip_us / 4 + 999) / 1000;
+  const std::uint64_t wait_ms = scheduling_ms + link_ms;
+  return static_cast<std::uint32_t>(wait_ms < longest_ms ? wait_ms : longest_ms);
+}
+
 void decoder_reset(KeyDecoder& decoder) {
   decoder = KeyDecoder{};
+  decoder.escape_wait_ms = lone_escape_ms;
+}
+
+void decoder_set_escape_wait(KeyDecoder& decoder, std::uint32_t wait_ms) {
+  decoder.escape_wait_ms = wait_ms;
 }
 
 void decoder_feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count,
@@ -563,7 +576,7 @@ void decoder_feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t co
 int decoder_timeout_ms(const KeyDecoder& decoder, std::uint64_t now_ms) {
   if (waits_without_end(decoder.state))
     return -1;
-  const std::uint64_t due = decoder.pending_since_ms + lone_escape_ms;
+  const std::uint64_t due = decoder.pending_since_ms + decoder.escape_wait_ms;
   return due > now_ms ? static_cast<int>(due - now_ms) : 0;
 }
 

@@ -30,8 +30,16 @@ struct DecodedInput {
 using InputSink = void (*)(void* context, DecodedInput input);
 
 // How long a lone ESC may wait for the rest of a sequence before it is taken
-// as the ESC key; also how long a cut-off sequence is kept before it is dropped.
-inline constexpr std::uint64_t lone_escape_ms = 50;
+// as the ESC key, while nothing is known of the link; also how long a cut-off
+// sequence is kept before it is dropped.
+inline constexpr std::uint32_t lone_escape_ms = 50;
+
+// The wait for a link on which the terminal answered a query `round_trip_us`
+// after it was asked. The pieces of one sequence come at most about a round
+// trip apart, so the wait is the round trip, a quarter more for the link's
+// jitter, and 10 ms for the two ends' scheduling: about 10 ms on a local
+// terminal, which answers in well under a millisecond. At most a second.
+std::uint32_t escape_wait_for_round_trip(std::uint64_t round_trip_us);
 
 struct KeyDecoder {
   enum class State : std::uint8_t {
@@ -58,9 +66,14 @@ struct KeyDecoder {
   std::uint8_t length;
   std::uint8_t sequence[48];  // the bytes of a CSI after "ESC [", or the SS3 final
   std::uint64_t pending_since_ms;
+  std::uint32_t escape_wait_ms;
 };
 
+// Empty, with the wait for an unknown link.
 void decoder_reset(KeyDecoder& decoder);
+
+// How long held bytes wait for the rest of their sequence from now on.
+void decoder_set_escape_wait(KeyDecoder& decoder, std::uint32_t wait_ms);
 
 // Takes `count` bytes that arrived at `now_ms`.
 void decoder_feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count,

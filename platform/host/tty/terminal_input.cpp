@@ -85,6 +85,10 @@ void pump(int timeout_ms) {
   decoder_expire(decoder, now_ms(), on_input, nullptr);
 }
 
+void set_escape_wait(std::uint32_t wait_ms) {
+  decoder_set_escape_wait(decoder, wait_ms);
+}
+
 int input_timeout_ms(std::uint64_t now) {
   return decoder_timeout_ms(decoder, now);
 }

@@ -12,6 +12,9 @@ void start_input();
 // takes whatever input there is.
 void pump(int timeout_ms);
 
+// How long a lone ESC waits before it is taken as the ESC key.
+void set_escape_wait(std::uint32_t wait_ms);
+
 // Milliseconds from `now` until held bytes must be decided, or -1.
 int input_timeout_ms(std::uint64_t now);
 

@@ -1,18 +1,24 @@
 #include "host/tty/terminal_queries.h"
 
+#include <cstdint>
+
+#include "host/tty/monotonic_clock.h"
 #include "host/tty/screen_presenter.h"
 #include "host/tty/terminal_device.h"
+#include "host/tty/terminal_input.h"
 #include "host/tty/terminal_modes.h"
 
 namespace host::tty {
 namespace {
 
 bool device_answered = false;
+std::uint64_t asked_at_us = 0;
 
 }  // namespace
 
 void ask_terminal() {
   constexpr char queries[] = "\x1b[?2026$p\x1b[?1036$p\x1b[?u\x1b[c";
+  asked_at_us = now_us();
   write_terminal(queries, sizeof queries - 1);
 }
 
@@ -32,6 +38,9 @@ bool take_answer(DecodedInput input) {
       turn_on_mode(TerminalMode::meta_escape);
       return true;
     case InputKind::device_attributes:
+      // The time the answer took tells a local terminal from a remote one.
+      if (!device_answered)
+        set_escape_wait(escape_wait_for_round_trip(now_us() - asked_at_us));
       device_answered = true;
       return true;
     default:
