@@ -1,8 +1,6 @@
 // The whole form generator on the scripted host, driven by keys of any kind:
 // it never crashes, and every application file it leaves is 24 lines, each
 // ended by CR LF, under a name of its own form; no temporary file stays.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../scratch_directory.h"
 #include "appform/application_driver.h"
 #include "host/scripted/scripted_host.h"
 #include "pc/keyboard.h"
@@ -77,21 +76,14 @@ bool ends_with(const std::string& text, const std::string& end) {
 // that the fuzzer's own relative paths keep their meaning.
 class InWorkspace {
  public:
-  InWorkspace() : previous_(fs::current_path()) { fs::current_path(directory()); }
+  InWorkspace() : previous_(fs::current_path()) {
+    fs::current_path(fuzz_support::scratch_directory("appform_fuzz"));
+  }
   ~InWorkspace() { fs::current_path(previous_); }
   InWorkspace(const InWorkspace&) = delete;
   InWorkspace& operator=(const InWorkspace&) = delete;
 
  private:
-  static const fs::path& directory() {
-    static const fs::path made = [] {
-      std::string pattern = (fs::temp_directory_path() / "appform_fuzz_XXXXXX").string();
-      if (::mkdtemp(pattern.data()) == nullptr)
-        std::abort();
-      return fs::path(pattern);
-    }();
-    return made;
-  }
   fs::path previous_;
 };
 

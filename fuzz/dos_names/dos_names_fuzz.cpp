@@ -3,7 +3,6 @@
 // finds, and a replacement leaves the tree as it found it but for its name.
 // Names that change the tree stay inside it (no root, no "..").
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "../scratch_directory.h"
 #include "pc/dos.h"
 
 namespace {
@@ -139,11 +139,7 @@ void replace(const std::string& name, std::uint16_t attributes, bool commit) {
 // Each operation: a byte that says which (low three bits) and with what
 // attributes (high bits), a length byte, and that many bytes of name.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (root.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "dos_names_fuzz_XXXXXX").string();
-    check(::mkdtemp(pattern.data()) != nullptr);
-    root = pattern;
-  }
+  root = fuzz_support::scratch_directory("dos_names_fuzz");
   build_tree();
   // The tree is the current directory only while an input runs, so that the
   // fuzzer's own relative paths keep their meaning.
