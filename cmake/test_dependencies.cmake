@@ -7,6 +7,7 @@ set(LITPACK_E2E OFF)
 set(LITPACK_BENCHMARKS OFF)
 set(LITPACK_MAN_CHECK OFF)
 set(LITPACK_PACKAGE_TEST OFF)
+set(LITPACK_VTERM OFF)
 if(NOT BUILD_TESTING)
   return()
 endif()
@@ -31,6 +32,15 @@ litpack_use(LITPACK_TESTS "the tests (GoogleTest: libgtest-dev libgmock-dev)"
 if(LITPACK_TESTS AND NOT LITPACK_SANITIZE)
   find_program(LITPACK_TMUX tmux)
   litpack_use(LITPACK_E2E "the end-to-end tests (tmux)" LITPACK_TMUX)
+endif()
+
+# libvterm reads the renderer's output as a second, independent terminal.
+if(LITPACK_TESTS)
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
+  endif()
+  litpack_use(LITPACK_VTERM "the renderer's libvterm checks (libvterm-dev, pkg-config)" VTERM_FOUND)
 endif()
 
 # The sanitized tree runs the unit tests; the optimised one has the
