@@ -25,13 +25,13 @@ macro(litpack_add_subdirectories)
   endforeach()
 endmacro()
 
-# litpack_e2e_test(NAME SCRIPT script [ARGS args...] DEPENDS targets...): a
-# bash script run in a real terminal (tmux, through tests/e2e/lib.sh), only in
-# the plain tree and where tmux is. The script gets ARGS and sees E2E_LIB,
-# LITPACK_BIN_DIR, LITPACK_SOURCE_DIR and, for each target in DEPENDS,
-# E2E_BIN_<target> = the path of its binary.
+# litpack_e2e_test(NAME SCRIPT script [ARGS args...] [SIZE COLUMNSxROWS]
+# DEPENDS targets...): a bash script run in a real terminal (tmux, through
+# tests/e2e/lib.sh), only in the plain tree and where tmux is. The script gets
+# ARGS and sees E2E_LIB, LITPACK_BIN_DIR, LITPACK_SOURCE_DIR, E2E_SIZE when SIZE
+# is given, and for each target in DEPENDS, E2E_BIN_<target> = the path of its binary.
 function(litpack_e2e_test name)
-  cmake_parse_arguments(ARG "" "SCRIPT" "ARGS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCRIPT;SIZE" "ARGS;DEPENDS" ${ARGN})
   if(NOT LITPACK_E2E)
     return()
   endif()
@@ -39,6 +39,9 @@ function(litpack_e2e_test name)
       "E2E_LIB=${PROJECT_SOURCE_DIR}/tests/e2e/lib.sh"
       "LITPACK_BIN_DIR=${CMAKE_BINARY_DIR}"
       "LITPACK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(ARG_SIZE)
+    list(APPEND env "E2E_SIZE=${ARG_SIZE}")
+  endif()
   foreach(target ${ARG_DEPENDS})
     list(APPEND env "E2E_BIN_${target}=$<TARGET_FILE:${target}>")
   endforeach()

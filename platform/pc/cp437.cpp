@@ -47,6 +47,10 @@ char32_t cp437_to_unicode(std::uint8_t code) {
   return glyphs[code];
 }
 
+bool cp437_blank(std::uint8_t code) {
+  return code == 0x00 || code == 0x20 || code == 0xFF;
+}
+
 Utf8Glyph cp437_to_utf8(std::uint8_t code) {
   const char32_t c = glyphs[code];
   if (c < 0x80)

@@ -22,6 +22,9 @@ struct Utf8Glyph {
 // The glyph that code page 437 code `code` shows, as UTF-8.
 Utf8Glyph cp437_to_utf8(std::uint8_t code);
 
+// Whether code `code` draws nothing but its background: 00h, 20h and FFh.
+bool cp437_blank(std::uint8_t code);
+
 // The code page 437 code of a Unicode character, or -1 when there is none.
 int unicode_to_cp437(char32_t character);
 

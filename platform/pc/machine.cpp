@@ -69,9 +69,13 @@ DacRegister shown_colour(std::uint8_t colour) {
 }
 
 bool cursor_visible() {
-  const unsigned start_register = the_machine.cursor_shape >> 8;
+  return cursor_shape_visible(the_machine.cursor_shape);
+}
+
+bool cursor_shape_visible(std::uint16_t shape) {
+  const unsigned start_register = shape >> 8;
   const unsigned start_line = start_register & 0x1F;
-  const unsigned end_line = the_machine.cursor_shape & 0x1F;
+  const unsigned end_line = shape & 0x1F;
   // Start-line bit 5 switches the cursor off; a VGA also draws none when the
   // start line lies below the end line.
   return (start_register & 0x20) == 0 && start_line <= end_line;

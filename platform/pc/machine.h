@@ -71,6 +71,8 @@ void fill_screen(std::uint8_t attribute);
 DacRegister shown_colour(std::uint8_t colour);
 
 bool cursor_visible();
+// Whether a cursor of the shape (start line high, end line low) shows.
+bool cursor_shape_visible(std::uint16_t shape);
 
 // A DAC component (6 bits) as the 8-bit intensity a host shows: 63 is full.
 constexpr std::uint8_t dac_component_to_8bit(std::uint8_t component) {

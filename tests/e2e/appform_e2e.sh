@@ -19,7 +19,7 @@ start_after_user_lines() {
     'printf "%s\n" "user screen: first line" "user screen: ready"; sleep 0.5; exec "$0"' \
     "$appform"
   e2e_wait_for "user screen: ready" 5
-  before_screen=$(e2e_screen)
+  before_screen=$(e2e_window)
   e2e_wait_for "Apply for position of: Writer" 10
 }
 
@@ -27,7 +27,7 @@ expect_user_screen_back() {
   e2e_wait_exit 10
   [[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS, expected 0"
   local after
-  after=$(e2e_screen)
+  after=$(e2e_window)
   [[ $after == "$before_screen" ]] \
     || e2e_fail "the screen after the run differs from the one before it:
 $(diff <(echo "$before_screen") <(echo "$after"))"
@@ -56,6 +56,13 @@ for kind in writer courier dist_site; do
   e2e_keys Enter
   e2e_wait_for "${title[$kind]}" 5
   e2e_expect_line 25 "Press F10 to save application, <ESC> to shred it"
+  if [[ $kind == writer ]]; then  # saved too soon: the message, on the prompt's row, for a key
+    e2e_keys F10
+    e2e_wait_line 25 "You MUST fill out ALL the Generic Data!" 5
+    e2e_expect_line 1 "${title[$kind]}"
+    e2e_keys Space
+    e2e_wait_for "Press F10 to save application" 5
+  fi
   fill_form "$fixtures/${kind}_sample.fields"
   e2e_keys F10
   e2e_wait_for "Apply for position of: Dist Site" 10

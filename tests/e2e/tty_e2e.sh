@@ -202,6 +202,33 @@ e2e_wait_exit
 expect_status 3 "after resize"
 e2e_expect_tty_restored
 
+# -- Other windows: centred in a big one, 24 of the 25 rows in 80x24 ---------
+E2E_SIZE=120x40 e2e_start -- "$probe"
+e2e_wait_for READY
+# The view starts on row 8, column 21 of the window; nothing around it.
+[[ "$(e2e_window | sed -n 8p)" == "$(printf '%20s' '')TTY PROBE" ]] \
+  || e2e_fail "not centred: '$(e2e_window | sed -n 8p)'"
+[[ -z "$(e2e_window | sed -n '1,7p;33,40p' | tr -d ' \n')" ]] || e2e_fail "drawn outside the view"
+e2e_expect_line 25 "Bottom right corner:"
+# A resize is followed at once, whichever way.
+e2e_resize 80 24
+e2e_wait_screen "^Bottom right corner: +#$" 2
+# Row 25 holds something, row 1 too: the first empty row is left out instead.
+e2e_expect_line 6 "READY"
+[[ "$(e2e_line 24)" == "Bottom right corner:"*"#" ]] || e2e_fail "row 25 not shown: $(e2e_screen)"
+e2e_resize 79 24
+e2e_wait_for "Needs 80 x 24,"
+e2e_resize 100 30
+e2e_wait_screen "^TTY PROBE" 2
+[[ "$(e2e_window | sed -n 3p)" == "$(printf '%10s' '')TTY PROBE" ]] \
+  || e2e_fail "not centred after a resize: $(e2e_window | sed -n 3p)"
+e2e_keys F10
+e2e_wait_exit
+expect_status 3 "in a bigger window"
+e2e_expect_tty_restored
+# The prompt below the picture's last line that the program wrote on, at the window's left.
+e2e_expect_window_line 9 'e2e$'
+
 # -- Ctrl+C at the notice still ends the run -------------------------------
 e2e_start -- "$probe" restore
 e2e_wait_for READY

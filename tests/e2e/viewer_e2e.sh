@@ -91,7 +91,7 @@ e2e_wait_exit 10
 [[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS, expected 0"
 e2e_expect_line 13 "ANSI by : Quillon [KRiX], Hollow-Fenix [Morvane]"
 # The credits stay; the shell's prompt starts on row 22, where they left the cursor.
-e2e_expect_line 22 'e2e$'
+e2e_expect_window_line 22 'e2e$'
 e2e_expect_tty_restored
 
 # ---- standard output to a file

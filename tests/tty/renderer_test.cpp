@@ -17,16 +17,19 @@
 namespace host::tty {
 namespace {
 
-// A terminal of 80x25 that understands what a renderer may send, and fails
-// the test on anything else. It holds for each cell the glyph and the two
-// colours as SGR left them, as text, so a test can compare it with the image.
+// A terminal of 80x25 (or up to 120x40) that understands what a renderer may
+// send, and fails the test on anything else. It holds for each cell the glyph
+// and the two colours as SGR left them, as text, so a test can compare it
+// with the image.
 struct ModelTerminal {
   struct Cell {
     char32_t glyph = U' ';
     std::string fg = "default";
     std::string bg = "default";
   };
-  Cell cells[25][80];
+  int rows = 25;
+  int columns = 80;
+  Cell cells[40][120];
   int row = 0;
   int column = 0;
   std::string fg = "default";
@@ -96,7 +99,7 @@ struct ModelTerminal {
         column = 0;
         ++i;
       } else if (b == '\n') {
-        ASSERT_LT(row, 24) << "a line feed would scroll";
+        ASSERT_LT(row, rows - 1) << "a line feed would scroll";
         ++row;
         ++i;
       } else if (b == '\b') {
@@ -118,7 +121,7 @@ struct ModelTerminal {
         for (int k = 1; k < length; ++k)
           u = u << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
         cells[row][column] = Cell{u, fg, bg};
-        if (column < 79)
+        if (column < columns - 1)
           ++column;  // autowrap is off: the last column stays
         i += static_cast<std::size_t>(length);
       }
@@ -159,24 +162,24 @@ struct ModelTerminal {
       case 'H':
         row = arg(0, 1) - 1;
         column = arg(1, 1) - 1;
-        ASSERT_TRUE(row >= 0 && row < 25 && column >= 0 && column < 80);
+        ASSERT_TRUE(row >= 0 && row < rows && column >= 0 && column < columns);
         return;
       case 'G':
         column = arg(0, 1) - 1;
-        ASSERT_LT(column, 80);
+        ASSERT_LT(column, columns);
         return;
       case 'C':
         column += arg(0, 1);
-        ASSERT_LT(column, 80);
+        ASSERT_LT(column, columns);
         return;
       case 'X':
-        for (int c = column; c < column + arg(0, 1) && c < 80; ++c)
+        for (int c = column; c < column + arg(0, 1) && c < columns; ++c)
           erase(row, c);
         return;
       case 'J':
         ASSERT_EQ(arg(0, 0), 2);
-        for (int r = 0; r < 25; ++r)
-          for (int c = 0; c < 80; ++c)
+        for (int r = 0; r < rows; ++r)
+          for (int c = 0; c < columns; ++c)
             erase(r, c);
         return;
       default:
@@ -190,9 +193,11 @@ std::string rgb_text(const std::uint8_t* c) {
 }
 
 // Checks that every cell of the model looks as the image says, for a
-// terminal of 24-bit colour.
-void expect_shows(const ModelTerminal& t, const ScreenImage& image) {
-  for (int r = 0; r < 25; ++r) {
+// terminal of 24-bit colour, the image's first `rows` rows standing at
+// (top, left).
+void expect_shows(const ModelTerminal& t, const ScreenImage& image, int top = 0, int left = 0,
+                  int rows = 25) {
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < 80; ++c) {
       const std::uint8_t code = image.cells[pc::cell_offset(r, c)];
       const std::uint8_t attribute = image.cells[pc::cell_offset(r, c) + 1];
@@ -200,7 +205,7 @@ void expect_shows(const ModelTerminal& t, const ScreenImage& image) {
       const std::string bg = rgb_text(image.rgb[(attribute >> 4) & 7]);
       const bool hidden = (attribute & 0x80) && image.blink_hidden;
       const bool blank = code == 0 || code == 0x20 || code == 0xFF || hidden || fg == bg;
-      const auto& cell = t.cells[r][c];
+      const auto& cell = t.cells[top + r][left + c];
       if (blank) {
         ASSERT_EQ(cell.glyph, U' ') << r << "," << c;
       } else {
@@ -212,8 +217,8 @@ void expect_shows(const ModelTerminal& t, const ScreenImage& image) {
   }
   ASSERT_EQ(t.cursor_shown, image.cursor_visible);
   if (image.cursor_visible) {
-    ASSERT_EQ(t.row, image.cursor_row);
-    ASSERT_EQ(t.column, image.cursor_column);
+    ASSERT_EQ(t.row, top + image.cursor_row);
+    ASSERT_EQ(t.column, left + image.cursor_column);
   }
   ASSERT_EQ(t.synchronized_depth, 0);
 }
@@ -424,6 +429,45 @@ TEST_F(RendererTest, RandomFramesAlwaysLeaveTheTerminalShowingTheImage) {
         expect_shows(terminal, image);
         return !::testing::Test::HasFailure();
       });
+}
+
+// The same in bigger terminals and in one of 24 rows: the image stands in its
+// place, its first rows drawn, and nothing is drawn outside it.
+TEST_F(RendererTest, PlacedFramesShowTheImageInTheirPlaceAndNothingElse) {
+  struct Place {
+    int columns, rows;     // the terminal
+    int top, left, drawn;  // the image's place, and the rows of it drawn
+  };
+  for (const Place place :
+       {Place{80, 24, 0, 0, 24}, Place{120, 40, 7, 20, 25}, Place{100, 24, 0, 10, 24}}) {
+    ModelTerminal terminal;
+    play_random_frames(
+        *renderer,
+        [&](const TerminalTraits& traits) {
+          renderer_place(*renderer, place.top, place.left, place.drawn);
+          terminal = ModelTerminal{};
+          terminal.columns = place.columns;
+          terminal.rows = place.rows;
+          terminal.erase_fills_colour = traits.erase_fills_colour;
+        },
+        [&](const ScreenImage& image, std::string_view frame_bytes, int frame) {
+          SCOPED_TRACE("frame " + std::to_string(frame) + " in " + std::to_string(place.columns) +
+                       "x" + std::to_string(place.rows));
+          terminal.feed(std::string(frame_bytes));
+          expect_shows(terminal, image, place.top, place.left, place.drawn);
+          for (int r = 0; r < place.rows; ++r) {
+            for (int c = 0; c < place.columns; ++c) {
+              const bool inside = r >= place.top && r < place.top + place.drawn &&
+                                  c >= place.left && c < place.left + 80;
+              if (!inside) {
+                EXPECT_EQ(terminal.cells[r][c].glyph, U' ') << r << "," << c;
+              }
+            }
+          }
+          return !::testing::Test::HasFailure();
+        },
+        place.drawn);
+  }
 }
 
 }  // namespace

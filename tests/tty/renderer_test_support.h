@@ -38,9 +38,11 @@ inline void put(ScreenImage& image, int row, int column, std::uint8_t code,
 // Random screens, palettes and cursor moves, frame after frame, on three kinds
 // of terminal in turn: `begin(traits)` as each starts, then `shows(image,
 // bytes, frame)` for every frame, which answers whether to go on. Whatever the
-// renderer chooses to send, the terminal must end up showing the image.
+// renderer chooses to send, the terminal must end up showing the image. The
+// cursor stays on the first `drawn_rows` rows.
 template <typename Begin, typename Shows>
-void play_random_frames(Renderer& renderer, Begin begin, Shows shows) {
+void play_random_frames(Renderer& renderer, Begin begin, Shows shows,
+                        int drawn_rows = pc::screen_rows) {
   std::mt19937 random(1234);
   for (const TerminalTraits traits : {TerminalTraits{ColourDepth::direct, true, true, true},
                                       TerminalTraits{ColourDepth::direct, true, false, false},
@@ -82,7 +84,7 @@ void play_random_frames(Renderer& renderer, Begin begin, Shows shows) {
       }
       image.blink_hidden = random() % 4 == 0;
       image.cursor_visible = random() % 3 != 0;
-      image.cursor_row = static_cast<std::uint8_t>(random() % 25);
+      image.cursor_row = static_cast<std::uint8_t>(random() % drawn_rows);
       image.cursor_column = static_cast<std::uint8_t>(random() % 80);
       const std::size_t size = render_frame(renderer, image);
       if (!shows(image, std::string_view(renderer.out + renderer.start, size), frame))

@@ -98,7 +98,7 @@ void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
   *e.p++ = 'm';
 }
 
-CursorMove cursor_move(int from_row, int from_column, int row, int column) {
+CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left) {
   CursorMove best{};
   CursorMove candidate{};
   auto consider = [&](const char* end) {
@@ -115,10 +115,10 @@ CursorMove cursor_move(int from_row, int from_column, int row, int column) {
   }
   {  // absolute
     char* p = put_text(candidate.bytes, "\x1b[");
-    p = put_number(p, static_cast<unsigned>(row + 1));
-    if (column > 0) {
+    p = put_number(p, static_cast<unsigned>(top + row + 1));
+    if (left + column > 0) {
       *p++ = ';';
-      p = put_number(p, static_cast<unsigned>(column + 1));
+      p = put_number(p, static_cast<unsigned>(left + column + 1));
     }
     *p++ = 'H';
     consider(p);
@@ -127,20 +127,20 @@ CursorMove cursor_move(int from_row, int from_column, int row, int column) {
     if (from_column == column + 1)
       consider(put_text(candidate.bytes, "\b"));
     char* p = put_text(candidate.bytes, "\x1b[");
-    p = put_number(p, static_cast<unsigned>(column + 1));
+    p = put_number(p, static_cast<unsigned>(left + column + 1));
     *p++ = 'G';
     consider(p);
-    consider(put_forward(put_text(candidate.bytes, "\r"), column));
+    consider(put_forward(put_text(candidate.bytes, "\r"), left + column));
   } else if (from_row >= 0 && row == from_row + 1) {
     if (from_column == column)
       consider(put_text(candidate.bytes, "\n"));
-    consider(put_forward(put_text(candidate.bytes, "\r\n"), column));
+    consider(put_forward(put_text(candidate.bytes, "\r\n"), left + column));
   }
   return best;
 }
 
 CursorMove cursor_move(const Encoder& e, int row, int column) {
-  return cursor_move(e.cursor_row, e.cursor_column, row, column);
+  return cursor_move(e.cursor_row, e.cursor_column, row, column, e.top, e.left);
 }
 
 int glyph_length(const CellLook& look) {

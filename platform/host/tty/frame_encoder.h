@@ -20,6 +20,8 @@ struct Encoder {
   std::uint32_t fg;   // as SGR last set them, no_colour when not known
   std::uint32_t bg;
   int colour_changes;  // colour sequences written
+  int top;             // the terminal row and column of the screen's top left cell
+  int left;
 };
 
 char* put_text(char* p, const char* text);
@@ -35,8 +37,9 @@ struct CursorMove {
   int length;
 };
 
-// The shortest way from where the cursor is to (row, column).
-CursorMove cursor_move(int from_row, int from_column, int row, int column);
+// The shortest way from where the cursor is to (row, column), on a screen
+// whose top left cell stands at (top, left) in the terminal.
+CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left);
 CursorMove cursor_move(const Encoder& e, int row, int column);
 
 // How many bytes a cell's glyph takes.

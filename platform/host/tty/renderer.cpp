@@ -4,6 +4,7 @@
 
 #include "host/tty/frame_encoder.h"
 #include "host/tty/row_by_colour.h"
+#include "pc/cp437.h"
 
 namespace host::tty {
 namespace {
@@ -28,10 +29,6 @@ constexpr int erase_run_cells = 10;
 
 using Changed = bool[rows][columns];
 
-bool blank_code(std::uint8_t code) {
-  return code == 0x00 || code == space || code == 0xFF;
-}
-
 // Only blank cells have no foreground.
 bool is_blank(const CellLook& look) {
   return look.fg == no_colour;
@@ -49,14 +46,16 @@ void build_want(CellLook want[cell_count], const ScreenImage& image, ColourDepth
     const std::uint32_t fg = colours[attribute & 0x0F];
     const std::uint32_t bg = colours[(attribute >> 4) & 0x07];
     const bool hidden = fg == bg || ((attribute & 0x80) != 0 && image.blink_hidden);
-    want[i] = blank_code(code) || hidden ? CellLook{no_colour, bg, space} : CellLook{fg, bg, code};
+    want[i] =
+        pc::cp437_blank(code) || hidden ? CellLook{no_colour, bg, space} : CellLook{fg, bg, code};
   }
 }
 
-// Marks the cells that do not look as they should; answers how many there are.
-int mark_changed(const CellLook* shown, const CellLook* want, Changed& changed) {
+// Marks the first `cells` cells that do not look as they should; answers how
+// many there are.
+int mark_changed(const CellLook* shown, const CellLook* want, int cells, Changed& changed) {
   int count = 0;
-  for (int i = 0; i < cell_count; ++i) {
+  for (int i = 0; i < cells; ++i) {
     const bool differs = !(shown[i] == want[i]);
     changed[i / columns][i % columns] = differs;
     count += differs ? 1 : 0;
@@ -64,13 +63,13 @@ int mark_changed(const CellLook* shown, const CellLook* want, Changed& changed) 
   return count;
 }
 
-// The colour most blank cells have (of equal counts, the one met first), or
-// no_colour when no cell is blank.
-std::uint32_t dominant_blank_background(const CellLook* want) {
+// The colour most of the first `cells` blank cells have (of equal counts, the
+// one met first), or no_colour when no cell is blank.
+std::uint32_t dominant_blank_background(const CellLook* want, int cells) {
   std::uint32_t colour[16];  // blank cells take one of the eight backgrounds
   int count[16];
   int kinds = 0;
-  for (int i = 0; i < cell_count; ++i) {
+  for (int i = 0; i < cells; ++i) {
     if (!is_blank(want[i]))
       continue;
     int k = 0;
@@ -96,11 +95,11 @@ std::uint32_t dominant_blank_background(const CellLook* want) {
 // Whether a new screen is shorter as an erase to `background` and what stands
 // on it: when the erase would clear more changed cells than it costs cells
 // that stand unchanged and would have to be drawn again.
-bool erase_pays(const CellLook* want, const Changed& changed, std::uint32_t background) {
+bool erase_pays(const CellLook* want, int cells, const Changed& changed, std::uint32_t background) {
   const CellLook erased{no_colour, background, space};
   int cleared = 0;
   int redrawn = 0;
-  for (int i = 0; i < cell_count; ++i) {
+  for (int i = 0; i < cells; ++i) {
     const bool is_changed = changed[i / columns][i % columns];
     if (want[i] == erased)
       cleared += is_changed ? 1 : 0;
@@ -182,10 +181,10 @@ void encode_row(Encoder& e, int row, const bool changed[columns]) {
 
 // Each row is drawn both ways and the shorter kept; either leaves the row
 // as it should look, which is then what the terminal shows.
-void encode_cells(Encoder& e, CellLook* shown, const Changed& changed) {
+void encode_cells(Encoder& e, CellLook* shown, int drawn_rows, const Changed& changed) {
   constexpr std::size_t row_capacity = 8192;
   char by_colour[row_capacity];
-  for (int row = 0; row < rows; ++row) {
+  for (int row = 0; row < drawn_rows; ++row) {
     bool any = false;
     for (int c = 0; c < columns; ++c)
       any = any || changed[row][c];
@@ -212,8 +211,8 @@ void encode_cells(Encoder& e, CellLook* shown, const Changed& changed) {
 
 void encode_cursor(Renderer& r, const ScreenImage& image, char*& p) {
   if (image.cursor_visible) {
-    const CursorMove move =
-        cursor_move(r.cursor_row, r.cursor_column, image.cursor_row, image.cursor_column);
+    const CursorMove move = cursor_move(r.cursor_row, r.cursor_column, image.cursor_row,
+                                        image.cursor_column, r.top, r.left);
     std::memcpy(p, move.bytes, static_cast<std::size_t>(move.length));
     p += move.length;
     r.cursor_row = image.cursor_row;
@@ -326,7 +325,7 @@ bool image_has_blink(const ScreenImage& image) {
   for (std::size_t i = 0; i < pc::text_buffer_size; i += 2) {
     const std::uint8_t code = image.cells[i];
     const std::uint8_t attribute = image.cells[i + 1];
-    if ((attribute & 0x80) == 0 || blank_code(code))
+    if ((attribute & 0x80) == 0 || pc::cp437_blank(code))
       continue;
     const std::uint8_t* fg = image.rgb[attribute & 0x0F];
     const std::uint8_t* bg = image.rgb[(attribute >> 4) & 0x07];
@@ -338,6 +337,9 @@ bool image_has_blink(const ScreenImage& image) {
 
 void renderer_reset(Renderer& renderer, const TerminalTraits& traits) {
   renderer.traits = traits;
+  renderer.top = 0;
+  renderer.left = 0;
+  renderer.rows = rows;
   renderer_invalidate(renderer);
   renderer.start = frame_prefix;
   renderer.size = 0;
@@ -350,6 +352,15 @@ void renderer_invalidate(Renderer& renderer) {
   renderer.sgr_fg = no_colour;
   renderer.sgr_bg = no_colour;
   renderer.cursor_state = -1;
+}
+
+void renderer_place(Renderer& renderer, int top, int left, int drawn_rows) {
+  if (top == renderer.top && left == renderer.left && drawn_rows == renderer.rows)
+    return;
+  renderer.top = top;
+  renderer.left = left;
+  renderer.rows = drawn_rows;
+  renderer_invalidate(renderer);
 }
 
 std::size_t render_frame(Renderer& r, const ScreenImage& image) {
@@ -365,7 +376,10 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
             r.cursor_column,
             r.sgr_fg,
             r.sgr_bg,
-            0};
+            0,
+            r.top,
+            r.left};
+  const int cells = r.rows * columns;
   // The screen is erased first when nothing it shows is known, or when that
   // draws a new screen in fewer bytes; erasing to a colour needs a terminal
   // that erases in colour and whose screen is the PC's.
@@ -374,19 +388,19 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   bool erase_first = !r.valid;
   std::uint32_t background = no_colour;
   if (r.valid) {
-    const int changed_count = mark_changed(r.shown, want, changed);
+    const int changed_count = mark_changed(r.shown, want, cells, changed);
     if (erase_in_colour && changed_count > erase_trial_cells) {
-      background = dominant_blank_background(want);
-      erase_first = erase_pays(want, changed, background);
+      background = dominant_blank_background(want, cells);
+      erase_first = erase_pays(want, cells, changed, background);
     }
   } else if (erase_in_colour) {
-    background = dominant_blank_background(want);
+    background = dominant_blank_background(want, cells);
   }
   if (erase_first) {
     encode_erased_screen(e, r.shown, background);
-    mark_changed(r.shown, want, changed);
+    mark_changed(r.shown, want, cells, changed);
   }
-  encode_cells(e, r.shown, changed);
+  encode_cells(e, r.shown, r.rows, changed);
   r.valid = true;
   r.cursor_row = e.cursor_row;
   r.cursor_column = e.cursor_column;

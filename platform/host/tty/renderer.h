@@ -17,7 +17,7 @@ struct TerminalTraits {
   ColourDepth depth;
   bool erase_fills_colour;   // erasing paints the current background (most terminals)
   bool synchronized_output;  // large frames are bracketed so they never tear
-  bool exact_fit;  // the terminal is 80x25, so a whole-screen erase stays on the PC's screen
+  bool exact_fit;  // the terminal is the size of what is drawn, so an erase of it stays there
 };
 
 inline constexpr int cell_count = pc::screen_columns * pc::screen_rows;
@@ -57,6 +57,11 @@ inline constexpr std::size_t frame_prefix = 16;
 
 struct Renderer {
   TerminalTraits traits;
+  // Where the image stands in the terminal: the terminal row and column of
+  // its top left cell, and how many of its rows, from the top, are drawn.
+  int top;
+  int left;
+  int rows;
   bool valid;  // `shown` is what the terminal holds
   CellLook shown[cell_count];
   int cursor_row;        // where the terminal's cursor is, -1 when not known
@@ -70,9 +75,15 @@ struct Renderer {
   char out[frame_capacity];
 };
 
-// Forgets everything the terminal shows: the next frame is drawn whole.
+// Forgets everything the terminal shows: the next frame is drawn whole, in
+// the top left corner, every row.
 void renderer_reset(Renderer& renderer, const TerminalTraits& traits);
 void renderer_invalidate(Renderer& renderer);
+
+// Draws from the next frame on with the image's top left cell at terminal
+// row `top` and column `left` (from 0), its first `rows` rows only; a move
+// draws the next frame whole.
+void renderer_place(Renderer& renderer, int top, int left, int rows);
 
 // Encodes what `image` changes on the terminal; answers the byte count (0 when
 // nothing changed). The bytes are at renderer.out + renderer.start.

@@ -1,6 +1,6 @@
 // The PC's screen shown in the terminal: each time the program waits, the
-// image as it stands is drawn, only what changed, or a notice while the
-// terminal is too small for it.
+// image as it stands is drawn, only what changed, in the view that the
+// terminal's size gives, or a notice while the terminal is too small for it.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +28,8 @@ void present(bool final_frame = false);
 
 // Milliseconds from `now` to the next frame that time alone brings, or -1.
 int presenter_timeout_ms(std::uint64_t now);
+
+// The terminal row (from 1) that shows the PC's cursor.
+int terminal_row_of_pc_cursor();
 
 }  // namespace host::tty

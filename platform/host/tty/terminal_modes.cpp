@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "host/tty/frame_encoder.h"
 #include "host/tty/held_signals.h"
 #include "host/tty/terminal_device.h"
+#include "pc/machine.h"
 
 namespace host::tty {
 namespace {
@@ -28,13 +30,12 @@ constexpr std::size_t mode_count = sizeof mode_bytes / sizeof mode_bytes[0];
 
 // The colours the picture left are dropped before anything else.
 constexpr char colours_back[] = "\x1b[0m";
-// Where a run that keeps its screen leaves the cursor when it cannot say.
-constexpr char below_picture[] = "\x1b[25;1H\r\n";
 
 termios saved{};
 termios raw{};
 bool in_force[mode_count] = {};
 bool keeps_screen = true;
+int picture_bottom = pc::screen_rows;
 
 // Shared with the signal handlers: written only with the signals held off.
 volatile sig_atomic_t taken = 0;  // the terminal is in the run's modes
@@ -66,8 +67,13 @@ void build_restore_bytes() {
       append(restore_bytes, length, sizeof restore_bytes, mode_bytes[i].undo);
   }
   undo_length = length;
-  if (keeps_screen)
-    append(restore_bytes, length, sizeof restore_bytes, below_picture);
+  if (keeps_screen) {  // the picture's last row, then a new line below it
+    char below[24];
+    char* p = put_text(below, "\x1b[");
+    p = put_number(p, static_cast<unsigned>(picture_bottom));
+    p = put_text(p, ";1H\r\n");
+    append(restore_bytes, length, sizeof restore_bytes, below, static_cast<std::size_t>(p - below));
+  }
   restore_length = length;
 }
 
@@ -133,6 +139,13 @@ void turn_on_mode(TerminalMode mode) {
     return;
   in_force[i] = true;
   write_terminal(mode_bytes[i].set, std::strlen(mode_bytes[i].set));
+  build_restore_bytes();
+}
+
+void set_picture_bottom(int row) {
+  if (row == picture_bottom)
+    return;
+  picture_bottom = row;
   build_restore_bytes();
 }
 

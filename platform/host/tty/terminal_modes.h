@@ -33,6 +33,10 @@ void retake_terminal();
 // A mode the terminal turned out to need: set now, undone on every way out.
 void turn_on_mode(TerminalMode mode);
 
+// The terminal row (from 1) of the picture's last row, below which a run that
+// keeps its screen leaves the cursor when it cannot say where.
+void set_picture_bottom(int row);
+
 // The modes undone and the user's termios back, for a suspend. Async-signal-safe.
 void give_terminal_back();
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "host/host.h"
+#include "host/tty/frame_encoder.h"
 #include "host/tty/held_signals.h"
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/screen_presenter.h"
@@ -57,20 +58,15 @@ void wait_for_answers() {
     pump(static_cast<int>(give_up - now_ms()));
 }
 
-// In a run that keeps its screen, the shell's prompt comes where the program
-// left the cursor, as on DOS; a line the program left half written is ended
-// first.
+// In a run that keeps its screen, the shell's prompt comes on the row where
+// the program left the cursor, as on DOS, at the terminal's first column; a
+// line the program left half written is ended first.
 void leave_at_program_cursor() {
-  const pc::Machine& m = pc::machine();
-  const int row = m.cursor_row < pc::screen_rows ? m.cursor_row + 1 : pc::screen_rows;
-  const int column =
-      m.cursor_column < pc::screen_columns ? m.cursor_column + 1 : pc::screen_columns;
-  char bytes[] = "\x1b[rr;ccH\r\n";
-  bytes[2] = static_cast<char>('0' + row / 10);
-  bytes[3] = static_cast<char>('0' + row % 10);
-  bytes[5] = static_cast<char>('0' + column / 10);
-  bytes[6] = static_cast<char>('0' + column % 10);
-  leave_terminal_at(bytes, m.cursor_column == 0 ? 8 : 10);
+  char bytes[32];
+  char* p = put_text(bytes, "\x1b[");
+  p = put_number(p, static_cast<unsigned>(terminal_row_of_pc_cursor()));
+  p = put_text(p, pc::machine().cursor_column == 0 ? "H" : "H\r\n");
+  leave_terminal_at(bytes, static_cast<std::size_t>(p - bytes));
 }
 
 }  // namespace
