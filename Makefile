@@ -11,7 +11,7 @@ endif
 # $(call configure,tree,options): configure quietly; only notes and errors show.
 configure = cmake -S . -B $(1) $(2) $(COMPILER) $(DEVELOPER) $(CMAKE_FLAGS) >/dev/null
 
-.PHONY: all test run apply clean build sanitize package fuzz
+.PHONY: all test run apply clean build sanitize web web-run package fuzz
 
 all: build
 
@@ -55,6 +55,15 @@ fuzz:
 	$(call configure,$(BUILD)/fuzz,-DCMAKE_BUILD_TYPE=Debug -DLITPACK_SANITIZE=ON -DLITPACK_FUZZ_SECONDS=$(FUZZ_SECONDS))
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	ctest --test-dir $(BUILD)/fuzz --output-on-failure --no-tests=error -L fuzz -j $(JOBS)
+
+# The web edition: both programs built with Emscripten into $(BUILD)/web/site,
+# and that site served on 127.0.0.1.
+web:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(BUILD) -j $(JOBS) --target web
+
+web-run: web
+	node web/serve.mjs $(BUILD)/web/site
 
 clean:
 	rm -rf $(BUILD)

@@ -54,6 +54,9 @@ endfunction()
 # terminal host with its command line, at the top of the build tree and
 # installed in bin/.
 function(litpack_program name)
+  if(EMSCRIPTEN)  # the web edition's programs are web/'s
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} host_tty host_launch)

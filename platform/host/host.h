@@ -1,7 +1,8 @@
 // The one seam between the emulated PC and the world. Everything the programs
 // do that takes time, takes keys, makes sound, shows the screen or ends the
-// run comes through here. Two hosts stand behind it and are chosen at link
-// time: the terminal host (the programs) and the scripted host (the tests).
+// run comes through here. Three hosts stand behind it and are chosen at link
+// time: the terminal host (the programs), the web host (the programs in a
+// browser) and the scripted host (the tests).
 #pragma once
 
 #include <cstddef>

@@ -21,6 +21,7 @@ inline constexpr std::size_t raster_bytes =
 struct BlinkPhase {
   bool text_hidden;    // blinking cells show only their background
   bool cursor_hidden;  // the cursor is in its dark half
+  friend bool operator==(const BlinkPhase&, const BlinkPhase&) = default;
 };
 
 // Draws the screen of pc::machine() into `rgba` (raster_bytes of them).

@@ -1,0 +1,54 @@
+# The web edition: both programs compiled by Emscripten into a static site.
+#
+# In the native tree, the `web` target configures and builds a second tree,
+# build/web, with Emscripten's toolchain; that tree runs the native tree's
+# build-time tools, passed to it as LITPACK_TOOL_<name>. Where Emscripten or
+# the console font is missing, one line says the web edition is skipped.
+set(litpack_build_tools art_tool catalogue_tool appform_panels_tool glyph_atlas_tool)
+
+if(EMSCRIPTEN)
+  foreach(tool ${litpack_build_tools})
+    add_executable(${tool} IMPORTED)
+    set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${LITPACK_TOOL_${tool}})
+  endforeach()
+  return()
+endif()
+
+set(LITPACK_WEB OFF)
+if(LITPACK_SANITIZE)
+  return()
+endif()
+find_program(LITPACK_EMCMAKE emcmake)
+# Debian's emscripten needs acorn (node-acorn) from Debian's module folder,
+# which a node of another origin does not look in.
+find_path(LITPACK_NODE_MODULES acorn/package.json PATHS /usr/share/nodejs /usr/lib/nodejs
+          NO_DEFAULT_PATH)
+set(lacking)
+if(NOT LITPACK_GLYPH_ATLAS)  # console_font.cmake has said so
+  set(lacking "No console font (Debian package console-setup-linux)")
+elseif(NOT LITPACK_EMCMAKE OR NOT LITPACK_NODE_MODULES)
+  set(lacking "No Emscripten with node-acorn (Debian packages emscripten node-acorn)")
+  message(STATUS "${lacking}: the web edition is skipped")
+endif()
+if(lacking)
+  add_custom_target(web COMMAND ${CMAKE_COMMAND} -E echo "${lacking}: the web edition is not built"
+                        COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
+  return()
+endif()
+set(LITPACK_WEB ON)
+set(LITPACK_WEB_SITE ${CMAKE_BINARY_DIR}/web/site)
+
+set(tool_options)
+foreach(tool ${litpack_build_tools})
+  list(APPEND tool_options -DLITPACK_TOOL_${tool}=$<TARGET_FILE:${tool}>)
+endforeach()
+add_custom_target(web ALL
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${LITPACK_NODE_MODULES}
+          ${LITPACK_EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/web
+          -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLITPACK_WERROR=${LITPACK_WERROR}
+          -DLITPACK_CONSOLE_FONT=${LITPACK_CONSOLE_FONT} ${tool_options} --log-level=WARNING
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${LITPACK_NODE_MODULES}
+          ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/web --parallel 4
+  DEPENDS ${litpack_build_tools}
+  COMMENT "The web edition, with Emscripten, into ${LITPACK_WEB_SITE}"
+  VERBATIM)

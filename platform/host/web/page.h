@@ -1,0 +1,36 @@
+// The page around the module: the JavaScript functions the web host calls
+// (web/page/page.js provides them) for the screen, time, keys and sound.
+#pragma once
+
+#include <cstdint>
+
+#include "host/web/browser_keys.h"
+
+namespace host::web::page {
+
+double now_ms();
+
+// Puts a raster of RGBA pixels on the page's canvas.
+void show(const std::uint8_t* rgba, int width, int height);
+
+// Suspend the program (its stack is saved) and let the page run: for `ms`,
+// or until a key is typed or `timeout_ms` has passed (-1: no time-out).
+void sleep(int ms);
+void wait_for_key(int timeout_ms);
+
+// The oldest key typed and not yet taken; false when there is none. The
+// event's strings are copied into the buffers, which `event` points into.
+struct KeyBuffers {
+  char key[32];
+  char code[32];
+};
+bool take_key(KeyBuffers& buffers, BrowserKey& event);
+
+void tone(int hz);
+void silence();
+
+// The program has ended with `exit_code`: the page says so, and the
+// program stays suspended for good, its last screen showing.
+[[noreturn]] void end(int exit_code);
+
+}  // namespace host::web::page

@@ -1,0 +1,183 @@
+// Both programs on their pages in headless Chromium, read back from the
+// canvas: the viewer from its prompt through a piece to the credits, and the
+// form generator through a writer's form to the downloaded application file,
+// which must equal byte for byte the terminal build's for the same keys.
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {start} from './browser.mjs';
+import {cell, grab, read_atlas, screen_text} from './screen_reader.mjs';
+
+const site = process.env.LITPACK_WEB_SITE;
+const source = process.env.LITPACK_SOURCE_DIR;
+const atlas = read_atlas(process.env.LITPACK_GLYPH_ATLAS);
+let chrome;
+
+before(async () => {
+  chrome = await start(site, process.env.LITPACK_CHROMIUM);
+});
+after(async () => {
+  await chrome.stop();
+});
+
+// Waits until the screen satisfies `ready`; answers the pixels then.
+async function until(page, what, ready, timeout_ms = 5000) {
+  const give_up = Date.now() + timeout_ms;
+  for (;;) {
+    const pixels = await grab(page);
+    const text = screen_text(pixels, atlas);
+    if (ready(text, pixels))
+      return {pixels, text};
+    if (Date.now() > give_up)
+      assert.fail(
+          `no ${what} within ${timeout_ms} ms; the page said: ${
+              JSON.stringify([...page.errors, ...page.said])}; ` +
+          `the screen:\n${text.join('\n')}`);
+    await page.waitForTimeout(20);
+  }
+}
+
+// The first screen waits for the module to load and compile, which a busy
+// machine can make slow.
+const first_screen_ms = 15000;
+
+const shows = (needle) => (text) => text.some((row) => row.includes(needle));
+
+function catalogue() {
+  return readFileSync(join(source, 'data/catalogue/catalogue.txt'), 'utf8')
+      .split('\n')
+      .filter((line) => line && !line.startsWith('#'))
+      .map((line) => line.split('\t'));
+}
+
+const blue = 0x0000AA, black = 0x000000;
+
+test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async () => {
+  const page = await chrome.page('litview.html');
+  await until(page, 'prompt', shows('Choose menu interface :'), first_screen_ms);
+  await page.keyboard.press('1');
+
+  // The list's first eight entries, the first under the bar.
+  const entries = catalogue();
+  const menu = await until(page, 'menu', shows(`${entries[0][1]}`));
+  const first_row = menu.text.findIndex((row) => row.includes(entries[0][0]));
+  assert.ok(first_row > 0);
+  for (let i = 0; i < 8; ++i) {
+    const row = menu.text[first_row + i];
+    for (const field of entries[i])
+      assert.ok(row.includes(field), `row ${first_row + i} "${row}" lacks "${field}"`);
+  }
+  const column = menu.text[first_row].indexOf(entries[0][1]);
+  const bar = cell(menu.pixels, atlas, first_row, column);
+  const below = cell(menu.pixels, atlas, first_row + 1, column);
+  assert.equal(bar.bg, blue, 'the bar is blue');
+  assert.equal(bar.fg, 0xFFFFFF, 'the bar\'s text is white');
+  assert.equal(below.bg, black);
+  assert.notEqual(below.fg, bar.fg);
+
+  // Down, then Enter: the second piece, its lines 50 ms apart. The page
+  // notes when each picture it is shown has one more row of text.
+  await page.evaluate(() => {
+    window.tones = [];
+    const tone = Module.pageTone;
+    Module.pageTone = (hz) => {
+      window.tones.push(hz);
+      tone(hz);
+    };
+    window.row_times = [];
+    const show = Module.pageShow;
+    Module.pageShow = (rgba, width, height) => {
+      show(rgba, width, height);
+      const row_bytes = width * 16 * 4;
+      let rows = 0;
+      for (let row = 0; row < 25; ++row) {
+        const line = rgba.subarray(row * row_bytes, (row + 1) * row_bytes);
+        if (line.some((byte, i) => i % 4 !== 3 && byte !== 0))
+          rows = row + 1;
+      }
+      window.row_times.push([performance.now(), rows]);
+    };
+  });
+  await page.keyboard.press('ArrowDown');
+  await until(
+      page, 'bar on the second entry',
+      (text, pixels) => cell(pixels, atlas, first_row + 1, column).bg === blue);
+  await page.evaluate(() => {
+    window.row_times = [];
+  });
+  await page.keyboard.press('Enter');
+  const piece = readFileSync(join(source, 'pack', `${entries[1][0]}.lit`), 'latin1')
+                    .split(/\r?\n/)
+                    .map((line) => line.trim())
+                    .filter((line) => /^[ -~]+$/.test(line));
+  const ended = await until(page, 'end of the piece', shows('[[ Press Any Key ]]'), 10000);
+  assert.ok(shows(piece[piece.length - 1])(ended.text), 'the piece\'s last line is shown');
+  // Each picture in which the text reached a lower row: when, and how low.
+  const growth = await page.evaluate(() => {
+    const steps = [];
+    let rows = 0;
+    for (const [t, r] of window.row_times) {
+      if (r > rows && rows > 0)
+        steps.push([t, r]);
+      rows = Math.max(rows, r);
+    }
+    return steps;
+  });
+  assert.ok(growth.length >= 8, `only ${growth.length} rows seen appear`);
+  // Over the whole piece, so that one late picture does not decide it.
+  const [first, last] = [growth[0], growth[growth.length - 1]];
+  const pace = (last[0] - first[0]) / (last[1] - first[1]);
+  assert.ok(pace > 40 && pace < 70, `lines ${pace.toFixed(1)} ms apart, not 50`);
+  assert.deepEqual(await page.evaluate(() => window.tones), [2000]);
+  await page.keyboard.press('Space');
+  await until(page, 'menu again', shows(entries[0][1]));
+  await page.keyboard.press('Escape');
+  await until(page, 'credits', shows('Viewer programmed by : Tarn Vesk [Morvane]'));
+  await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test(
+    'the form generator: a writer form saved with F10 is downloaded as the terminal build writes it',
+    async () => {
+      const fixtures = join(source, 'tests/appform/fixtures');
+      const page = await chrome.page('appform.html');
+      await until(page, 'kind selection', shows('Apply for position of: Writer'), first_screen_ms);
+      await page.keyboard.press('Enter');
+      await until(page, 'writer form', shows('Morvane Writer Application'));
+      // The same keys as the terminal run that made the fixture: each value, Tab.
+      const values =
+          readFileSync(join(fixtures, 'writer_sample.fields'), 'utf8').split('\n').slice(1);
+      values.pop();
+      const cdp = await page.context().newCDPSession(page);
+      for (const value of values) {
+        for (const text of value) {
+          // A key that types `text`, as a keyboard with that character on it.
+          await cdp.send(
+              'Input.dispatchKeyEvent', {type: 'keyDown', key: text, text, unmodifiedText: text});
+          await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: text});
+        }
+        await page.keyboard.press('Tab');
+      }
+      const download = page.waitForEvent('download');
+      await page.keyboard.press('F10');
+      const file = await download;
+      assert.equal(file.suggestedFilename(), 'Ni-MORV.APP');
+      const bytes = readFileSync(await file.path());
+      assert.ok(
+          bytes.equals(readFileSync(join(fixtures, 'writer_sample.app'))),
+          'the downloaded file differs from the terminal build\'s');
+
+      await until(page, 'kind selection again', shows('Apply for position of: Dist Site'));
+      await page.keyboard.press('Escape');
+      await until(page, 'thank-you panel', shows('Thank you for your interest in Morvane.'));
+      await page.keyboard.press('Enter');
+      await until(page, 'upload panel', shows('Please upload this .ZIP file to:'));
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });

@@ -1,0 +1,163 @@
+// The page around a program's module: the screen on a canvas, the keys typed,
+// the PC speaker through Web Audio, and, where the page asks for it, each
+// finished file that the program saves offered as a download. The module
+// calls the page* functions (see platform/host/web/page.h); nothing here runs
+// while the program waits for a key, unless the blink is on the screen.
+'use strict';
+
+var Module = (function() {
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d');
+  const status = document.getElementById('status');
+  const offered = document.body.dataset.offerFiles;  // a pattern of file names
+  // As many as the BIOS keyboard buffer holds.
+  const key_capacity = 4096;
+  const keys = [];
+  let wake_program = null;
+  let wake_timer = null;
+  let ended = false;
+  const yield_channel = new MessageChannel();
+  let yield_done = null;
+  yield_channel.port1.onmessage = () => yield_done();
+
+  // The speaker: a square wave, once a gesture has let the page make sound.
+  let audio = null;
+  let speaker = null;
+  function start_audio() {
+    if (!audio && window.AudioContext)
+      audio = new AudioContext();
+  }
+  function silence() {
+    if (speaker) {
+      speaker.stop();
+      speaker = null;
+    }
+  }
+  function tone(hz) {
+    if (!audio || (speaker && speaker.frequency.value === hz))
+      return;
+    silence();
+    const gain = audio.createGain();
+    gain.gain.value = 0.05;
+    gain.connect(audio.destination);
+    speaker = audio.createOscillator();
+    speaker.type = 'square';
+    speaker.frequency.value = hz;
+    speaker.connect(gain);
+    speaker.start();
+  }
+
+  // Shortcuts that would take the user away from the page stay the browser's:
+  // neither program needs them.
+  function leaves_page(e) {
+    if (e.metaKey)
+      return true;
+    if (e.ctrlKey && !e.altKey && /^(w|t|n|q|r|l|Tab|PageUp|PageDown|F4|F5)$/i.test(e.key))
+      return true;
+    if (e.altKey && !e.ctrlKey && /^(ArrowLeft|ArrowRight|Home|F4)$/.test(e.key))
+      return true;
+    return e.key === 'F1' || e.key === 'F5' || e.key === 'F6';
+  }
+
+  function on_key(e) {
+    start_audio();
+    if (ended || e.isComposing || leaves_page(e))
+      return;
+    e.preventDefault();
+    if (keys.length >= key_capacity)
+      return;
+    // AltGr types a character of its own, not Ctrl or Alt with one.
+    const alt_graph = e.getModifierState && e.getModifierState('AltGraph');
+    keys.push({
+      key: e.key,
+      code: e.code,
+      shift: e.shiftKey,
+      alt: e.altKey && !alt_graph,
+      ctrl: e.ctrlKey && !alt_graph
+    });
+    if (wake_program) {
+      clearTimeout(wake_timer);
+      const wake = wake_program;
+      wake_program = null;
+      wake();
+    }
+  }
+  window.addEventListener('keydown', on_key);
+  window.addEventListener('pointerdown', start_audio);
+
+  function offer(path) {
+    const name = path.split('/').pop();
+    if (!offered || !new RegExp(offered, 'i').test(name))
+      return;
+    const url = URL.createObjectURL(
+        new Blob([Module.FS.readFile(path)], {type: 'application/octet-stream'}));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // A file is finished when a handle that wrote it is closed, or when it is
+  // moved into place under its name.
+  function watch_files() {
+    const fs = Module.FS;
+    const close = fs.close;
+    fs.close = function(stream) {
+      const written = (stream.flags & 3) !== 0 ? stream.path : null;
+      const result = close.apply(this, arguments);
+      if (written)
+        offer(written);
+      return result;
+    };
+    const rename = fs.rename;
+    fs.rename = function(old_path, new_path) {
+      const result = rename.apply(this, arguments);
+      offer(new_path);
+      return result;
+    };
+  }
+
+  return {
+    canvas: canvas,
+    preRun: [watch_files],
+    pageShow(rgba, width, height) {
+      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    },
+    // Timers wait at least 4 ms once nested; shorter waits yield to the page
+    // through a message instead.
+    pageSleep(ms) {
+      return new Promise((resolve) => {
+        if (ms >= 4) {
+          setTimeout(resolve, ms);
+        } else {
+          yield_done = resolve;
+          yield_channel.port2.postMessage(0);
+        }
+      });
+    },
+    pageWaitForKey(timeout_ms) {
+      return new Promise((resolve) => {
+        if (keys.length > 0)
+          return resolve();
+        wake_program = resolve;
+        if (timeout_ms >= 0)
+          wake_timer = setTimeout(() => {
+            wake_program = null;
+            resolve();
+          }, timeout_ms);
+      });
+    },
+    pageTakeKey() { return keys.shift() || null; },
+    pageTone: tone,
+    pageSilence: silence,
+    pageEnded(exit_code) {
+      ended = true;
+      document.body.dataset.exitCode = exit_code;
+      status.textContent = 'The program has ended. Reload the page to run it again.';
+    },
+  };
+})();
