@@ -154,6 +154,8 @@ std::uint16_t close_all() {
   put_hex(message + 26, static_cast<std::uint16_t>(where));
   // Past any channel; a failure is ignored, as there is nobody left to tell.
   pc::write_standard_output(reinterpret_cast<const std::uint8_t*>(message), sizeof message - 1);
+  if (host::stdout_kind() != host::StdoutKind::console)
+    host::report(message, sizeof message - 3);  // without the CR LF
   host::terminate(number);
 }
 

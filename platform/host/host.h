@@ -29,6 +29,12 @@ void palette_written();
 void sound(std::uint16_t hz);
 void no_sound();
 
+// A line (without its line end) that the user must see although standard
+// output did not bring it to the screen: the runtime error's, when standard
+// output is a file, a pipe or another device. It is shown once the run is
+// over, beside standard output, which gets no more than the program wrote.
+void report(const char* line, std::size_t length);
+
 // Ends the run with the exit code; the screen stays as the program left it.
 [[noreturn]] void terminate(int exit_code);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ using crt_test::run_program;
 using crt_test::ScratchDirectory;
 using host::StdoutKind;
 using host::scripted::last_frame;
+using host::scripted::reports;
 using host::scripted::stdout_bytes;
 
 // Static, as the programs keep theirs.
@@ -262,6 +264,7 @@ TEST_F(TextChannels, AMissingFileIsRuntimeErrorTwoOnTheConsole) {
   EXPECT_EQ(screen_line(2), "Runtime error 002 at 0000:0110.");
   EXPECT_EQ(last_frame().cursor_row, 3);  // the message ends with CR LF
   EXPECT_EQ(last_frame().cursor_column, 0);
+  EXPECT_TRUE(reports().empty());  // the screen showed it
 }
 
 TEST_F(TextChannels, TheMessageFollowsWhatWasBufferedBeforeTheError) {
@@ -274,6 +277,8 @@ TEST_F(TextChannels, TheMessageFollowsWhatWasBufferedBeforeTheError) {
   });
   EXPECT_EQ(outcome.exit_code, 2);
   EXPECT_EQ(stdout_bytes(), "before\r\nRuntime error 002 at 0000:0110.\r\n");
+  // A file is not the screen: the user is told as well.
+  EXPECT_EQ(reports(), std::vector<std::string>{"Runtime error 002 at 0000:0110."});
 }
 
 TEST_F(TextChannels, WrongStatesAreRuntimeErrors102To105) {
@@ -365,6 +370,11 @@ TEST_F(TextChannels, FailedWritesToStdoutAreShortWritesOrTheDosError) {
     });
     EXPECT_EQ(outcome.exit_code, c.exit_code) << c.what;
     EXPECT_EQ(stdout_bytes(), c.kept) << c.what;
+    // The line that standard output could not take reaches the user.
+    ASSERT_EQ(reports().size(), 1u) << c.what;
+    char number[4];
+    std::snprintf(number, sizeof number, "%03d", c.exit_code);
+    EXPECT_EQ(reports()[0].substr(0, 18), std::string("Runtime error ") + number + " ") << c.what;
   }
 }
 

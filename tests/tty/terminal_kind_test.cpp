@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace host::tty {
 namespace {
 
@@ -52,6 +54,42 @@ TEST(TerminalKind, ColourDepthAndErasesFromTheEnvironment) {
     const char* term = c.env.term ? c.env.term : "(none)";
     EXPECT_EQ(kind.depth, c.depth) << term;
     EXPECT_EQ(kind.erase_fills_colour, c.erase_fills_colour) << term;
+  }
+}
+
+TEST(TerminalKind, WhatTermSaysTheTerminalCanDo) {
+  struct Case {
+    const char* term;
+    const char* colorterm;
+    bool places_cursor;
+    ColourDepth depth;
+    bool asks_modes;
+  } cases[] = {
+      {"dumb", nullptr, false, ColourDepth::ansi16, true},
+      {"dumb", "truecolor", false, ColourDepth::direct, true},
+      {"unknown", nullptr, false, ColourDepth::ansi16, true},
+      {"vt52", nullptr, false, ColourDepth::ansi16, true},
+      // A DEC VT has no colour: sixteen at most, which it ignores, whatever
+      // the terminal that runs the shell exported; and none of xterm's modes.
+      {"vt100", "truecolor", true, ColourDepth::ansi16, false},
+      {"vt220-8bit", "truecolor", true, ColourDepth::ansi16, false},
+      {"vt102", nullptr, true, ColourDepth::ansi16, false},
+      {"vt525", nullptr, true, ColourDepth::ansi16, true},
+      {"vte-256color", nullptr, true, ColourDepth::indexed256, true},
+      {"dumb-emacs-ansi", nullptr, true, ColourDepth::ansi16, true},
+      // What is not known is taken to be able to do it all, as is no TERM.
+      {"brand-new-terminal", "truecolor", true, ColourDepth::direct, true},
+      {nullptr, nullptr, true, ColourDepth::ansi16, true},
+      {"", nullptr, true, ColourDepth::ansi16, true},
+  };
+  for (const Case& c : cases) {
+    const TerminalKind kind =
+        terminal_kind({c.term, c.colorterm, nullptr, nullptr, nullptr, nullptr, nullptr});
+    const std::string what =
+        std::string(c.term ? c.term : "(none)") + " " + (c.colorterm ? c.colorterm : "");
+    EXPECT_EQ(kind.places_cursor, c.places_cursor) << what;
+    EXPECT_EQ(kind.depth, c.depth) << what;
+    EXPECT_EQ(kind.asks_modes, c.asks_modes) << what;
   }
 }
 

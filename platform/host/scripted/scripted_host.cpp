@@ -38,6 +38,7 @@ struct Script {
   std::size_t stdout_limit = 0;
   int stdout_error = 0;
   bool stdout_fails = false;
+  std::vector<std::string> reports;
 };
 
 Script script;
@@ -162,6 +163,10 @@ const std::string& stdout_bytes() {
   return script.stdout_bytes;
 }
 
+const std::vector<std::string>& reports() {
+  return script.reports;
+}
+
 }  // namespace host::scripted
 
 namespace host {
@@ -209,6 +214,10 @@ void no_sound() {
     return;
   script.tones.back().off_ms = script.now_ms;
   script.tone_on = false;
+}
+
+void report(const char* line, std::size_t length) {
+  script.reports.emplace_back(line, length);
 }
 
 void terminate(int exit_code) {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,9 +27,7 @@ struct Frame {
   std::uint8_t cursor_column;
   std::uint16_t cursor_shape;
 
-  std::uint8_t character(int row, int column) const {
-    return cells[pc::cell_offset(row, column)];
-  }
+  std::uint8_t character(int row, int column) const { return cells[pc::cell_offset(row, column)]; }
   std::uint8_t attribute(int row, int column) const {
     return cells[pc::cell_offset(row, column) + 1];
   }
@@ -79,5 +77,7 @@ const std::vector<Tone>& tones();
 void set_stdout(StdoutKind kind);
 void fail_stdout_after(std::size_t limit, int error);
 const std::string& stdout_bytes();
+// The lines the run reported to the user beside standard output.
+const std::vector<std::string>& reports();
 
 }  // namespace host::scripted

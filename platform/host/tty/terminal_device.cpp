@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "host/tty/held_signals.h"
 
@@ -49,13 +48,6 @@ void write_all(int out, const char* bytes, std::size_t count) {
 void write_terminal(const char* bytes, std::size_t count) {
   const SignalsHeld held;
   write_all(fd, bytes, count);
-}
-
-void say_no_terminal() {
-  const char* name = program_invocation_short_name;
-  write_all(STDERR_FILENO, name, std::strlen(name));
-  constexpr char text[] = ": needs a terminal, and /dev/tty cannot be opened\n";
-  write_all(STDERR_FILENO, text, sizeof text - 1);
 }
 
 }  // namespace host::tty

@@ -16,7 +16,4 @@ void write_all(int fd, const char* bytes, std::size_t count);
 // Writes to the terminal with the handled signals held off.
 void write_terminal(const char* bytes, std::size_t count);
 
-// Says on standard error, in one line, that the run needs a terminal.
-void say_no_terminal();
-
 }  // namespace host::tty

@@ -22,6 +22,35 @@ bool equals(const char* text, const char* other) {
   return text != nullptr && std::strcmp(text, other) == 0;
 }
 
+// The terminal descriptions without ANSI cursor addressing: the dumb one, the
+// names of a line whose terminal is not known, printing and glass teletypes,
+// and the VT52, whose addressing is its own.
+constexpr const char* terms_without_cursor_addressing[] = {
+    "dumb",    "unknown", "dialup", "network", "glasstty", "lpr",
+    "printer", "tty33",   "tty37",  "tty43",   "vt52"};
+
+// DEC's video terminals and their variants (vt100-am, vt220-8bit): cursor
+// addressing but no colour. They ignore the sixteen colours' parameters, but
+// would read those of 256 or 24-bit colour as blink, underline and the like.
+constexpr const char* dec_vt_prefixes[] = {"vt100", "vt102", "vt220", "vt320",
+                                           "vt420", "vt510", "vt520"};
+
+bool is_dec_vt(const char* term) {
+  for (const char* prefix : dec_vt_prefixes) {
+    if (starts_with(term, prefix))
+      return true;
+  }
+  return false;
+}
+
+bool places_cursor(const char* term) {
+  for (const char* name : terms_without_cursor_addressing) {
+    if (equals(term, name))
+      return false;
+  }
+  return true;
+}
+
 // GNU screen leaves erased cells in the default colour unless told
 // otherwise; tmux, which may also call itself "screen", paints them.
 bool is_gnu_screen(const TerminalEnvironment& env) {
@@ -29,14 +58,15 @@ bool is_gnu_screen(const TerminalEnvironment& env) {
 }
 
 ColourDepth depth_of(const TerminalEnvironment& env) {
+  if (is_dec_vt(env.term))
+    return ColourDepth::ansi16;
   // Inside GNU screen the outer terminal's COLORTERM, VTE_VERSION and the
   // like are still set, but screen itself garbles 24-bit colour sequences.
   if (is_gnu_screen(env))
     return contains(env.term, "256color") ? ColourDepth::indexed256 : ColourDepth::ansi16;
   if (equals(env.colorterm, "truecolor") || equals(env.colorterm, "24bit"))
     return ColourDepth::direct;
-  if (equals(env.term, "linux") || equals(env.term, "dumb") || equals(env.term, "vt100") ||
-      equals(env.term, "vt220"))
+  if (equals(env.term, "linux"))
     return ColourDepth::ansi16;
   // Terminals known to take 24-bit colour whatever they call themselves.
   constexpr const char* direct_terms[] = {"direct",  "kitty",   "alacritty", "foot",
@@ -60,7 +90,8 @@ ColourDepth depth_of(const TerminalEnvironment& env) {
 }  // namespace
 
 TerminalKind terminal_kind(const TerminalEnvironment& env) {
-  return TerminalKind{depth_of(env), !is_gnu_screen(env)};
+  return TerminalKind{places_cursor(env.term), depth_of(env), !is_gnu_screen(env),
+                      !is_dec_vt(env.term)};
 }
 
 TerminalKind terminal_kind_from_environment() {

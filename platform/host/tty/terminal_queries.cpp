@@ -16,10 +16,13 @@ std::uint64_t asked_at_us = 0;
 
 }  // namespace
 
-void ask_terminal() {
-  constexpr char queries[] = "\x1b[?2026$p\x1b[?1036$p\x1b[?u\x1b[c";
+void ask_terminal(bool modes) {
+  constexpr char mode_queries[] = "\x1b[?2026$p\x1b[?1036$p\x1b[?u";
+  constexpr char attributes_query[] = "\x1b[c";
   asked_at_us = now_us();
-  write_terminal(queries, sizeof queries - 1);
+  if (modes)
+    write_terminal(mode_queries, sizeof mode_queries - 1);
+  write_terminal(attributes_query, sizeof attributes_query - 1);
 }
 
 bool take_answer(DecodedInput input) {

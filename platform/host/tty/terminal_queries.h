@@ -12,7 +12,8 @@ namespace host::tty {
 // How long the start waits for the answers.
 inline constexpr int query_wait_ms = 200;
 
-void ask_terminal();
+// Asks the device attributes; before them, with `modes`, the three modes.
+void ask_terminal(bool modes);
 
 // Takes up an answer; false when `input` is not one.
 bool take_answer(DecodedInput input);

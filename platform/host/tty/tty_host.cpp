@@ -17,8 +17,10 @@
 #include "host/tty/standard_output.h"
 #include "host/tty/terminal_device.h"
 #include "host/tty/terminal_input.h"
+#include "host/tty/terminal_kind.h"
 #include "host/tty/terminal_modes.h"
 #include "host/tty/terminal_queries.h"
+#include "host/tty/user_messages.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
@@ -76,13 +78,18 @@ int run(void (*entry)(), EndScreen end_screen) {
     say_no_terminal();
     return 1;
   }
+  const TerminalKind kind = terminal_kind_from_environment();
+  if (!kind.places_cursor) {
+    say_cannot_place_cursor(std::getenv("TERM"));
+    return 1;
+  }
   classify_standard_output();
   pc::power_on();
   start_input();
   start_presenter();
   install_signal_handlers();
   take_terminal();
-  ask_terminal();
+  ask_terminal(kind.asks_modes);
   wait_for_answers();
   measure_terminal();
 
@@ -130,6 +137,10 @@ void no_sound() {
   tty::tone_on = false;
 }
 
+void report(const char* line, std::size_t length) {
+  tty::keep_report(line, length);
+}
+
 void terminate(int exit_code) {
   tty::present(true);
   // The end of the run: the last screen as the program left it, then the
@@ -137,6 +148,7 @@ void terminate(int exit_code) {
   const sigset_t set = tty::handled_signal_set();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   tty::leave_at_program_cursor();
+  tty::say_kept_report();
   std::exit(exit_code);
 }
 
