@@ -157,6 +157,9 @@ void no_sound() {
   web::page::silence();
 }
 
+// Standard output is the page's screen, which shows every line itself.
+void report(const char*, std::size_t) {}
+
 void terminate(int exit_code) {
   web::present(true);
   web::page::silence();
