@@ -14,6 +14,19 @@ if(EMSCRIPTEN)
   return()
 endif()
 
+# The browser that the tests and the benchmark run the site in: Chromium,
+# driven from node by tests/web's npm packages. What is missing of it, if
+# anything, is in LITPACK_BROWSER_LACKS.
+find_program(LITPACK_CHROMIUM NAMES chromium chromium-browser google-chrome)
+find_program(LITPACK_NODE node)
+set(LITPACK_BROWSER_LACKS)
+if(NOT LITPACK_CHROMIUM)
+  list(APPEND LITPACK_BROWSER_LACKS "Chromium (chromium)")
+endif()
+if(NOT LITPACK_NODE OR NOT EXISTS ${PROJECT_SOURCE_DIR}/tests/web/node_modules/playwright-core)
+  list(APPEND LITPACK_BROWSER_LACKS "node with playwright-core (npm ci in tests/web)")
+endif()
+
 set(LITPACK_WEB OFF)
 if(LITPACK_SANITIZE)
   return()

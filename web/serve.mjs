@@ -10,6 +10,7 @@ const types = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
 // Answers the server once it listens; its address is in `server.url`.

@@ -2,7 +2,9 @@
 // for a key: it gets "1", and once the menu is up its CPU time is read from
 // /proc over a few seconds of waiting; it must block, not spin. And the wall
 // time from "1" to the title on the terminal, most of it the prompt's fade
-// out of 63 steps of 10 ms, as the viewer means it to be.
+// out of 63 steps of 10 ms, as the viewer means it to be. And the wall time
+// from the start of the process to its prompt, on a terminal that answers
+// the start's query of its device attributes as any terminal does.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -118,6 +120,15 @@ bool read_until(int master, const std::string& text, double seconds) {
   return drain(master, seconds, text).find(text) != std::string::npos;
 }
 
+// Ends a run that the benchmark leaves half-way.
+void stop_litview(pid_t pid, int master) {
+  kill(pid, SIGTERM);
+  drain(master, 0.2);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+}
+
 void BM_KeyOneToTitleOnTheTerminal(benchmark::State& state) {
   for (auto _ : state) {
     int master = -1;
@@ -132,16 +143,35 @@ void BM_KeyOneToTitleOnTheTerminal(benchmark::State& state) {
     const bool typed = write(master, "1", 1) == 1;
     const bool title = typed && read_until(master, "What is Morvane?", 5.0);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    kill(pid, SIGTERM);
-    drain(master, 0.2);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
+    stop_litview(pid, master);
     if (!prompt || !title)
       state.SkipWithError("the prompt or the title did not show");
   }
 }
 
+void BM_StartToPromptOnTheTerminal(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    int master = -1;
+    const pid_t pid = start_litview(master);
+    if (pid < 0) {
+      state.SkipWithError("forkpty failed");
+      return;
+    }
+    const bool asked = read_until(master, "\x1b[c", 5.0);
+    const bool answered = asked && write(master, "\x1b[?62;c", 7) == 7;
+    const bool prompt = answered && read_until(master, "Choose menu interface", 5.0);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    stop_litview(pid, master);
+    if (!prompt)
+      state.SkipWithError("the device attributes were not asked for or the prompt did not show");
+  }
+}
+
+BENCHMARK(BM_StartToPromptOnTheTerminal)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyOneToTitleOnTheTerminal)
     ->Iterations(5)
     ->UseManualTime()

@@ -20,9 +20,13 @@ export async function start(site, chromium_path) {
   return {
     server,
     browser,
-    async page(name) {
+    // Opens a page in a context of its own; `init`, if given, runs in the
+    // page before its own scripts.
+    async page(name, init) {
       const context =
           await browser.newContext({acceptDownloads: true, viewport: {width: 800, height: 600}});
+      if (init)
+        await context.addInitScript(init);
       const page = await context.newPage();
       page.errors = [];
       page.said = [];

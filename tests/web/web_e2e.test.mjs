@@ -55,7 +55,17 @@ function catalogue() {
 const blue = 0x0000AA, black = 0x000000;
 
 test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async () => {
-  const page = await chrome.page('litview.html');
+  // The states the page's audio contexts go through: running only while a
+  // tone sounds.
+  const page = await chrome.page('litview.html', () => {
+    window.audio_states = [];
+    const Context = window.AudioContext;
+    window.AudioContext = function() {
+      const audio = new Context();
+      audio.addEventListener('statechange', () => window.audio_states.push(audio.state));
+      return audio;
+    };
+  });
   await until(page, 'prompt', shows('Choose menu interface :'), first_screen_ms);
   await page.keyboard.press('1');
 
@@ -131,6 +141,12 @@ test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async
   const pace = (last[0] - first[0]) / (last[1] - first[1]);
   assert.ok(pace > 40 && pace < 70, `lines ${pace.toFixed(1)} ms apart, not 50`);
   assert.deepEqual(await page.evaluate(() => window.tones), [2000]);
+  const states = await page.evaluate(() => window.audio_states);
+  assert.ok(
+      states.lastIndexOf('running') > states.indexOf('suspended') &&
+          states.indexOf('suspended') >= 0,
+      `the speaker's audio was not resumed for the tone: ${states}`);
+  assert.equal(states.at(-1), 'suspended', 'the audio runs on after the tone');
   await page.keyboard.press('Space');
   await until(page, 'menu again', shows(entries[0][1]));
   await page.keyboard.press('Escape');

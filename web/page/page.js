@@ -21,22 +21,32 @@ var Module = (function() {
   yield_channel.port1.onmessage = () => yield_done();
 
   // The speaker: a square wave, once a gesture has let the page make sound.
+  // A running audio context works even when silent, so it is suspended
+  // whenever the speaker is off.
   let audio = null;
   let speaker = null;
   function start_audio() {
-    if (!audio && window.AudioContext)
-      audio = new AudioContext();
+    if (audio || !window.AudioContext)
+      return;
+    audio = new AudioContext();
+    audio.suspend();
   }
-  function silence() {
+  function stop_tone() {
     if (speaker) {
       speaker.stop();
       speaker = null;
     }
   }
+  function silence() {
+    stop_tone();
+    if (audio)
+      audio.suspend();
+  }
   function tone(hz) {
     if (!audio || (speaker && speaker.frequency.value === hz))
       return;
-    silence();
+    stop_tone();
+    audio.resume();
     const gain = audio.createGain();
     gain.gain.value = 0.05;
     gain.connect(audio.destination);
