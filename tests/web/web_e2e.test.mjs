@@ -110,6 +110,24 @@ test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async
       window.row_times.push([performance.now(), rows]);
     };
   });
+  // The menu waits for a key: once its fade in is over, the program stays
+  // suspended and nothing is drawn.
+  await page.evaluate(() => {
+    window.calls = 0;
+    for (const name of ['pageShow', 'pageSleep', 'pageWaitForKey']) {
+      const call = Module[name];
+      Module[name] = (...args) => {
+        ++window.calls;
+        return call(...args);
+      };
+    }
+  });
+  await page.waitForTimeout(2000);
+  const calls_before = await page.evaluate(() => window.calls);
+  await page.waitForTimeout(1000);
+  assert.equal(
+      await page.evaluate(() => window.calls), calls_before,
+      'the program ran while the menu waits for a key');
   await page.keyboard.press('ArrowDown');
   await until(
       page, 'bar on the second entry',
