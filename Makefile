@@ -11,7 +11,7 @@ endif
 # $(call configure,tree,options): configure quietly; only notes and errors show.
 configure = cmake -S . -B $(1) $(2) $(COMPILER) $(DEVELOPER) $(CMAKE_FLAGS) >/dev/null
 
-.PHONY: all test run apply clean build sanitize web web-run package fuzz
+.PHONY: all test run apply clean build sanitize web web-run package fuzz link-figures
 
 all: build
 
@@ -64,6 +64,11 @@ web:
 
 web-run: web
 	node web/serve.mjs $(BUILD)/web/site
+
+# The viewer over slow links (behind tools/link_relay), against the PC's own
+# times: each fade's time on screen, the steps shown, the bytes sent.
+link-figures: build
+	$(BUILD)/bench/link/link_figures
 
 clean:
 	rm -rf $(BUILD)

@@ -25,16 +25,45 @@ VTermScreenCallbacks screen_callbacks() {
 }
 const VTermScreenCallbacks callbacks = screen_callbacks();
 
+// How a cell of an image is to look: blank glyphs, glyphs in their own
+// background and blinking ones in their hidden phase show no foreground.
+struct CellWanted {
+  char32_t glyph;
+  bool blank;
+  std::uint32_t fg;
+  std::uint32_t bg;
+};
+
+CellWanted wanted_cell(const ScreenImage& image, const std::uint32_t colours[16], int row,
+                       int column) {
+  const std::uint8_t code = image.cells[pc::cell_offset(row, column)];
+  const std::uint8_t attribute = image.cells[pc::cell_offset(row, column) + 1];
+  const std::uint32_t fg = colours[attribute & 0x0F];
+  const std::uint32_t bg = colours[(attribute >> 4) & 0x07];
+  const bool blank = code == 0 || code == 0x20 || code == 0xFF || fg == bg ||
+                     ((attribute & 0x80) != 0 && image.blink_hidden);
+  return {blank ? U' ' : pc::cp437_to_unicode(code), blank, fg, bg};
+}
+
+// A colour as libvterm holds it, in the terminal colours of `depth`.
+std::uint32_t colour_in(const VTermColor& colour, ColourDepth depth) {
+  if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0)
+    return no_colour;
+  if (depth == ColourDepth::direct) {
+    return VTERM_COLOR_IS_RGB(&colour) ? 0x01000000u | std::uint32_t{colour.rgb.red} << 16 |
+                                             std::uint32_t{colour.rgb.green} << 8 | colour.rgb.blue
+                                       : no_colour;
+  }
+  return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : no_colour;
+}
+
 // Whether libvterm's colour is the terminal colour `wanted` of `depth`.
 bool same_colour(const VTermColor& colour, ColourDepth depth, std::uint32_t wanted) {
-  if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0)
-    return false;
-  if (depth == ColourDepth::direct) {
-    return VTERM_COLOR_IS_RGB(&colour) &&
-           (0x01000000u | std::uint32_t{colour.rgb.red} << 16 |
-            std::uint32_t{colour.rgb.green} << 8 | colour.rgb.blue) == wanted;
-  }
-  return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == wanted;
+  return colour_in(colour, depth) == wanted;
+}
+
+void add_word(std::string& look, std::uint32_t word) {
+  look.append(reinterpret_cast<const char*>(&word), sizeof word);
 }
 
 std::string where(int row, int column) {
@@ -66,15 +95,7 @@ std::string VtermScreen::mismatch(const ScreenImage& image, ColourDepth depth) c
   const VTermScreen* screen = vterm_obtain_screen(vt_);
   for (int row = 0; row < pc::screen_rows; ++row) {
     for (int column = 0; column < pc::screen_columns; ++column) {
-      const std::uint8_t code = image.cells[pc::cell_offset(row, column)];
-      const std::uint8_t attribute = image.cells[pc::cell_offset(row, column) + 1];
-      const std::uint32_t fg = colours[attribute & 0x0F];
-      const std::uint32_t bg = colours[(attribute >> 4) & 0x07];
-      // Blank glyphs, glyphs in their own background and blinking ones in
-      // their hidden phase show no foreground.
-      const bool blank = code == 0 || code == 0x20 || code == 0xFF || fg == bg ||
-                         ((attribute & 0x80) != 0 && image.blink_hidden);
-      const char32_t glyph = blank ? U' ' : pc::cp437_to_unicode(code);
+      const auto [glyph, blank, fg, bg] = wanted_cell(image, colours, row, column);
       VTermScreenCell cell;
       vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
       const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
@@ -97,6 +118,45 @@ std::string VtermScreen::mismatch(const ScreenImage& image, ColourDepth depth) c
   if (image.cursor_visible && (cursor.row != image.cursor_row || cursor.col != image.cursor_column))
     return "cursor at " + std::to_string(cursor.row) + "," + std::to_string(cursor.col);
   return {};
+}
+
+std::string VtermScreen::look(ColourDepth depth) const {
+  const VTermScreen* screen = vterm_obtain_screen(vt_);
+  std::string look;
+  for (int row = 0; row < pc::screen_rows; ++row) {
+    for (int column = 0; column < pc::screen_columns; ++column) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+      const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+      add_word(look, glyph);
+      add_word(look, glyph == U' ' ? no_colour : colour_in(cell.fg, depth));
+      add_word(look, colour_in(cell.bg, depth));
+    }
+  }
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+  add_word(look,
+           cursor_visible_ ? static_cast<std::uint32_t>(cursor.row * 256 + cursor.col) : no_colour);
+  return look;
+}
+
+std::string VtermScreen::look_of(const ScreenImage& image, ColourDepth depth) {
+  std::uint32_t colours[16];
+  for (int i = 0; i < 16; ++i)
+    colours[i] = terminal_colour(depth, image.rgb[i]);
+  std::string look;
+  for (int row = 0; row < pc::screen_rows; ++row) {
+    for (int column = 0; column < pc::screen_columns; ++column) {
+      const CellWanted cell = wanted_cell(image, colours, row, column);
+      add_word(look, cell.glyph);
+      add_word(look, cell.blank ? no_colour : cell.fg);
+      add_word(look, cell.bg);
+    }
+  }
+  add_word(look, image.cursor_visible
+                     ? static_cast<std::uint32_t>(image.cursor_row * 256 + image.cursor_column)
+                     : no_colour);
+  return look;
 }
 
 }  // namespace host::tty

@@ -27,6 +27,13 @@ class VtermScreen {
   // empty when it shows the image.
   std::string mismatch(const ScreenImage& image, ColourDepth depth) const;
 
+  // What the screen shows in colours of `depth`, as bytes that are equal
+  // exactly when two screens look the same: each cell's glyph, foreground
+  // where one shows and background, and the cursor where it shows.
+  std::string look(ColourDepth depth) const;
+  // The look of `image` drawn in `depth`.
+  static std::string look_of(const ScreenImage& image, ColourDepth depth);
+
  private:
   VTerm* vt_;
   bool cursor_visible_ = true;

@@ -6,6 +6,7 @@
 
 #include "host/screen/blink_clock.h"
 #include "host/tty/frame_encoder.h"
+#include "host/tty/frame_pacing.h"
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/renderer.h"
 #include "host/tty/screen_view.h"
@@ -28,6 +29,16 @@ ScreenView view{0, 0, pc::screen_rows, true};
 int hidden = pc::screen_rows - 1;  // the row a 24-row view leaves out
 bool notice_shown = false;
 bool blink_active = false;
+FramePacing pacing;
+bool frame_held = false;  // the screen changed while the link was busy
+
+// A fade's last step is shown even when the link skips the steps before it:
+// the image before a fade turns or stops, while it waits to be sent, is kept.
+constexpr int most_fade_ends = 4;
+ScreenImage fade_ends[most_fade_ends];
+int fade_end_count = 0;
+ScreenImage seen_image;  // the image the last present took from the machine
+int seen_trend = 0;      // whether it was brighter (1) or darker (-1) than the one before
 
 void show_notice() {
   char text[160];
@@ -43,13 +54,68 @@ void show_notice() {
 }
 
 // The image as the view shows it.
-const ScreenImage& image_in_view() {
+const ScreenImage& image_in_view(const ScreenImage& full) {
   if (view.rows == pc::screen_rows)
-    return image;
-  hidden = hidden_row({image.cells, image.cursor_row, image.cursor_visible}, hidden);
-  view_image = image;
+    return full;
+  hidden = hidden_row({full.cells, full.cursor_row, full.cursor_visible}, hidden);
+  view_image = full;
   leave_row_out(view_image, hidden);
   return view_image;
+}
+
+bool same_image(const ScreenImage& a, const ScreenImage& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+int brightness(const ScreenImage& i) {
+  int sum = 0;
+  for (const auto& colour : i.rgb)
+    sum += colour[0] + colour[1] + colour[2];
+  return sum;
+}
+
+// Keeps the image seen before `next` when a fade ended there and it was not
+// sent: the palette had been moving one way and now moves the other or stops.
+void keep_fade_end(const ScreenImage& next) {
+  if (same_image(next, seen_image))
+    return;
+  const int step = brightness(next) - brightness(seen_image);
+  const int trend = step > 0 ? 1 : step < 0 ? -1 : 0;
+  if (seen_trend != 0 && trend != seen_trend && fade_end_count < most_fade_ends &&
+      !same_image(seen_image, shown_image))
+    fade_ends[fade_end_count++] = seen_image;
+  seen_image = next;
+  seen_trend = trend;
+}
+
+// The image to send next: a fade's end kept back, else the screen as it
+// stands when the terminal does not show it yet; null when nothing is to send.
+const ScreenImage* next_to_send() {
+  if (fade_end_count > 0)
+    return &fade_ends[0];
+  if (!renderer.valid || !same_image(image, shown_image))
+    return &image;
+  return nullptr;
+}
+
+void send(const ScreenImage& next, bool final_frame) {
+  blink_active = image_has_blink(next);
+  std::uint64_t bytes = render_frame(renderer, image_in_view(next));
+  if (bytes > 0) {
+    write_terminal(renderer.out + renderer.start, renderer.size);
+    const std::uint64_t now = now_us();
+    const bool query = !final_frame && pacing_wants_query(pacing, now);
+    if (query) {
+      write_terminal(attributes_query, attributes_query_size);
+      bytes += attributes_query_size;
+    }
+    pacing_sent(pacing, bytes, query, now);
+  }
+  shown_image = next;
+  if (&next == &fade_ends[0]) {
+    --fade_end_count;
+    std::memmove(fade_ends, fade_ends + 1, sizeof fade_ends[0] * fade_end_count);
+  }
 }
 
 }  // namespace
@@ -57,6 +123,15 @@ const ScreenImage& image_in_view() {
 void start_presenter() {
   const TerminalKind kind = terminal_kind_from_environment();
   renderer_reset(renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false});
+  pacing_reset(pacing);
+}
+
+void pace_by_answers(std::uint64_t round_trip_us) {
+  pacing_start(pacing, round_trip_us);
+}
+
+void frame_answered() {
+  pacing_answered(pacing, now_us());
 }
 
 void use_synchronized_output() {
@@ -101,17 +176,31 @@ void present(bool final_frame) {
     return;
   }
   image_from_machine(image, !final_frame && blink_hidden_at(now_ms()));
+  keep_fade_end(image);
   // The programs test for keys far more often than they change the screen.
-  if (renderer.valid && std::memcmp(&image, &shown_image, sizeof image) == 0)
-    return;
-  blink_active = image_has_blink(image);
-  if (render_frame(renderer, image_in_view()) > 0)
-    write_terminal(renderer.out + renderer.start, renderer.size);
-  shown_image = image;
+  // While the terminal has not taken the last frame the screen waits, and
+  // then goes as it stands by then; the final frame goes at once.
+  frame_held = false;
+  while (const ScreenImage* next = next_to_send()) {
+    frame_held = !final_frame && !pacing_ready(pacing, now_us());
+    if (frame_held)
+      return;
+    send(*next, final_frame);
+  }
 }
 
 int presenter_timeout_ms(std::uint64_t now) {
-  return blink_active ? ms_to_next_blink(now) : -1;
+  int timeout = blink_active ? ms_to_next_blink(now) : -1;
+  if (frame_held) {
+    const auto wait = static_cast<int>((pacing_wait_us(pacing, now * 1000) + 999) / 1000);
+    if (timeout < 0 || wait < timeout)
+      timeout = wait;
+  }
+  return timeout;
+}
+
+int frame_answers_due_ms(std::uint64_t now) {
+  return static_cast<int>((pacing_answers_due_us(pacing, now * 1000) + 999) / 1000);
 }
 
 int terminal_row_of_pc_cursor() {

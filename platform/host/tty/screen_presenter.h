@@ -13,6 +13,12 @@ void start_presenter();
 // The terminal answered that it brackets frames, so large ones never tear.
 void use_synchronized_output();
 
+// The terminal answered the start-up query `round_trip_us` after it was
+// asked, so frames wait for it to take the ones before; and it answered the
+// query that follows a frame.
+void pace_by_answers(std::uint64_t round_trip_us);
+void frame_answered();
+
 // Measures the terminal again after a resize the signals reported.
 void follow_resize();
 
@@ -23,8 +29,12 @@ void measure_terminal();
 bool screen_hidden();
 
 // Shows the image as it stands; the final frame shows blinking text visible,
-// as it stays after the run.
+// as it stays after the run, and goes at once, with no query after it.
 void present(bool final_frame = false);
+
+// Milliseconds from `now` until the answers to the frames' queries that are
+// still on their way are overdue, 0 when none is.
+int frame_answers_due_ms(std::uint64_t now);
 
 // Milliseconds from `now` to the next frame that time alone brings, or -1.
 int presenter_timeout_ms(std::uint64_t now);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,9 +69,11 @@ void start_input() {
   decoder_reset(decoder);
 }
 
-void pump(int timeout_ms) {
+void pump(std::int64_t timeout_us) {
   pollfd fds[2] = {{terminal_fd(), POLLIN, 0}, {wake_fd(), POLLIN, 0}};
-  const int n = poll(fds, 2, timeout_ms);
+  const timespec timeout{static_cast<time_t>(timeout_us / 1'000'000),
+                         static_cast<long>(timeout_us % 1'000'000 * 1000)};
+  const int n = ppoll(fds, 2, timeout_us < 0 ? nullptr : &timeout, nullptr);
   if (n > 0) {
     if (fds[1].revents & POLLIN)
       drain_wake();

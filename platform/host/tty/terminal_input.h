@@ -8,9 +8,9 @@ namespace host::tty {
 
 void start_input();
 
-// Waits up to `timeout_ms` (-1: without end) for input or a signal, and
-// takes whatever input there is.
-void pump(int timeout_ms);
+// Waits up to `timeout_us` microseconds (-1: without end) for input or a
+// signal, and takes whatever input there is.
+void pump(std::int64_t timeout_us);
 
 // How long a lone ESC waits before it is taken as the ESC key.
 void set_escape_wait(std::uint32_t wait_ms);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "host/tty/frame_pacing.h"
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/screen_presenter.h"
 #include "host/tty/terminal_device.h"
@@ -18,11 +19,10 @@ std::uint64_t asked_at_us = 0;
 
 void ask_terminal(bool modes) {
   constexpr char mode_queries[] = "\x1b[?2026$p\x1b[?1036$p\x1b[?u";
-  constexpr char attributes_query[] = "\x1b[c";
   asked_at_us = now_us();
   if (modes)
     write_terminal(mode_queries, sizeof mode_queries - 1);
-  write_terminal(attributes_query, sizeof attributes_query - 1);
+  write_terminal(attributes_query, attributes_query_size);
 }
 
 bool take_answer(DecodedInput input) {
@@ -41,9 +41,14 @@ bool take_answer(DecodedInput input) {
       turn_on_mode(TerminalMode::meta_escape);
       return true;
     case InputKind::device_attributes:
-      // The time the answer took tells a local terminal from a remote one.
-      if (!device_answered)
+      // The time the answer took tells a local terminal from a remote one;
+      // later answers are to the frames' queries.
+      if (device_answered) {
+        frame_answered();
+      } else {
         set_escape_wait(escape_wait_for_round_trip(now_us() - asked_at_us));
+        pace_by_answers(now_us() - asked_at_us);
+      }
       device_answered = true;
       return true;
     default:

@@ -33,31 +33,49 @@ constexpr std::uint32_t dac_block_write_ms = 1;
 
 bool tone_on = false;
 
-int wait_timeout(int limit_ms) {
+// Microseconds to wait at most: `limit_us` (-1: no limit), or less when the
+// screen or held input needs attention sooner.
+std::int64_t wait_timeout_us(std::int64_t limit_us) {
   const std::uint64_t now = now_ms();
-  int timeout = limit_ms;
+  std::int64_t timeout = limit_us;
   for (int t : {presenter_timeout_ms(now), input_timeout_ms(now)}) {
-    if (t >= 0 && (timeout < 0 || t < timeout))
-      timeout = t;
+    if (t >= 0 && (timeout < 0 || std::int64_t{t} * 1000 < timeout))
+      timeout = std::int64_t{t} * 1000;
   }
   return timeout;
 }
 
+// Where the last wait was to end. A wait that follows it closely counts
+// from there, so that the host's oversleeping and the program's own work
+// between its waits do not add up over a fade of many short steps: the run
+// keeps the PC's clock.
+std::uint64_t wait_end_us = 0;
+constexpr std::uint64_t clock_catch_up_us = 10'000;
+
 void wait_ms(std::uint32_t ms) {
-  const std::uint64_t deadline = now_ms() + ms;
+  const std::uint64_t start = now_us();
+  const std::uint64_t from = start - wait_end_us < clock_catch_up_us ? wait_end_us : start;
+  wait_end_us = from + std::uint64_t{ms} * 1000;
   for (;;) {
-    const std::uint64_t now = now_ms();
-    if (now >= deadline)
+    const std::uint64_t now = now_us();
+    if (now >= wait_end_us)
       return;
-    pump(wait_timeout(static_cast<int>(deadline - now)));
+    pump(wait_timeout_us(static_cast<std::int64_t>(wait_end_us - now)));
     present();
   }
 }
 
 void wait_for_answers() {
-  const std::uint64_t give_up = now_ms() + query_wait_ms;
-  while (!terminal_answered() && now_ms() < give_up)
-    pump(static_cast<int>(give_up - now_ms()));
+  const std::uint64_t give_up = now_us() + query_wait_ms * 1000;
+  while (!terminal_answered() && now_us() < give_up)
+    pump(static_cast<std::int64_t>(give_up - now_us()));
+}
+
+// The answers to the last frames' queries are still on their way: taken in
+// here, they cannot reach the shell as typing.
+void take_frame_answers() {
+  while (const int due_ms = frame_answers_due_ms(now_ms()))
+    pump(std::int64_t{due_ms} * 1000);
 }
 
 // In a run that keeps its screen, the shell's prompt comes on the row where
@@ -116,7 +134,7 @@ void wait_for_input() {
     tty::present();
     if (pc::key_waiting())
       return;
-    tty::pump(tty::wait_timeout(-1));
+    tty::pump(tty::wait_timeout_us(-1));
   }
 }
 
@@ -143,6 +161,7 @@ void report(const char* line, std::size_t length) {
 
 void terminate(int exit_code) {
   tty::present(true);
+  tty::take_frame_answers();
   // The end of the run: the last screen as the program left it, then the
   // terminal as it was.
   const sigset_t set = tty::handled_signal_set();

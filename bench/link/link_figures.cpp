@@ -1,0 +1,324 @@
+// How the viewer keeps the PC's time on slow links. For each menu design and
+// each link (direct, 1 Mbit/s with 50 ms each way, 256 kbit/s with 80 ms),
+// the real viewer runs behind link_relay, which types "1" or "2" at the
+// prompt and ESC at the menu and captures what reached the terminal and
+// when. The capture is read back by libvterm, and each screen it showed is
+// matched against the screens of the same run on the scripted host, whose
+// times are the PC's own. Printed for each fade: how long it took on the
+// PC and on screen, how many of its steps were shown, the bytes sent, and
+// whether the last screen is exact.
+//
+//   link_figures [--litview PATH] [--design 1|2] [--link direct|1m|256k]
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture_format.h"
+#include "host/scripted/scripted_host.h"
+#include "host/tty/key_decoder.h"
+#include "host/tty/renderer.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "viewer_driver.h"
+#include "vterm_screen.h"
+
+namespace {
+
+using host::tty::ColourDepth;
+using host::tty::VtermScreen;
+
+// The terminal host sends 24-bit colour where the terminal says it has it,
+// as link_relay's environment does.
+constexpr ColourDepth depth = ColourDepth::direct;
+// How long a palette write shows on the terminal host, as on a PC.
+constexpr std::uint64_t palette_write_ms = 1;
+// When the scripted run types its keys; the relay types them once the
+// screen has been still for a while.
+constexpr std::uint64_t design_key_ms = 1000;
+constexpr std::uint64_t escape_key_ms = 8000;
+
+struct Link {
+  const char* name;
+  const char* label;
+  unsigned rate_bits;
+  unsigned delay_ms;
+};
+
+constexpr Link links[] = {
+    {"direct", "direct", 0, 0},
+    {"1m", "1 Mbit/s, 50 ms each way", 1'000'000, 50},
+    {"256k", "256 kbit/s, 80 ms each way", 256'000, 80},
+};
+
+// A screen the PC showed from `pc_ms` on, merged with the ones after it
+// that look the same.
+struct Look {
+  std::string look;
+  std::uint64_t pc_ms;
+  bool full;   // the palette the run started with
+  bool black;  // every colour black
+};
+
+// The screens of the scripted run, and the index of the first one after
+// each key.
+struct Reference {
+  std::vector<Look> looks;
+  std::size_t after_escape = 0;
+  std::uint64_t escape_pc_ms = 0;  // the time of ESC, palette writes before it counted
+};
+
+Reference reference_run(int design) {
+  host::scripted::reset();
+  host::scripted::schedule_key(design_key_ms, design == 1 ? 0x0231 : 0x0332);
+  host::scripted::schedule_key(escape_key_ms, pc::key::escape);
+  host::scripted::run(viewer::run_viewer);
+  const auto& frames = host::scripted::frames();
+  const auto saved = frames.front().dac;
+  Reference ref;
+  std::uint64_t palette_writes = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto& f = frames[i];
+    if (i > 0 && f.dac != frames[i - 1].dac)
+      ++palette_writes;
+    pc::Machine& m = pc::machine();
+    std::memcpy(m.text_buffer, f.cells.data(), f.cells.size());
+    std::memcpy(m.dac, f.dac.data(), sizeof m.dac);
+    m.cursor_row = f.cursor_row;
+    m.cursor_column = f.cursor_column;
+    m.cursor_shape = f.cursor_shape;
+    host::tty::ScreenImage image;
+    host::tty::image_from_machine(image, false);
+    std::string look = VtermScreen::look_of(image, depth);
+    const std::uint64_t pc_ms = f.time_ms + palette_writes * palette_write_ms;
+    if (!ref.looks.empty() && ref.looks.back().look == look)
+      continue;
+    if (ref.after_escape == 0 && f.time_ms >= escape_key_ms) {
+      ref.after_escape = ref.looks.size();
+      ref.escape_pc_ms = escape_key_ms + palette_writes * palette_write_ms;
+    }
+    bool black = true;
+    for (const auto& r : f.dac)
+      black = black && r.red == 0 && r.green == 0 && r.blue == 0;
+    ref.looks.push_back({std::move(look), pc_ms, f.dac == saved, black});
+  }
+  return ref;
+}
+
+// The ends of the run's fades, in order: the first look at a full or black
+// palette after looks at another, and the last look before each key and at
+// the end.
+struct Mark {
+  const char* name;
+  std::size_t look;
+};
+
+std::vector<Mark> marks_of(const Reference& ref) {
+  static const char* const names[] = {"prompt faded out", "title flash 1",    "title dark 1",
+                                      "title flash 2",    "title dark 2",     "title flash 3",
+                                      "title faded out",  "menu faded in",    "menu ready",
+                                      "menu faded out",   "credits faded in", "end of the run"};
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 1; i < ref.looks.size(); ++i) {
+    const Look& l = ref.looks[i];
+    const Look& before = ref.looks[i - 1];
+    const bool fade_end = (l.full && !before.full) || (l.black && !before.black);
+    const bool last = i + 1 == ref.after_escape || i + 1 == ref.looks.size();
+    if (fade_end || last)
+      ends.push_back(i);
+  }
+  std::vector<Mark> marks;
+  const std::size_t count = sizeof names / sizeof names[0];
+  if (ends.size() != count)
+    throw std::runtime_error("the scripted run shows " + std::to_string(ends.size()) +
+                             " fade ends, not " + std::to_string(count));
+  for (std::size_t i = 0; i < count; ++i)
+    marks.push_back({names[i], ends[i]});
+  return marks;
+}
+
+// One run behind the relay: when each reference look was first on screen
+// (0: never), the keys' times, the bytes after each key, and the last look.
+struct Shown {
+  std::vector<std::uint64_t> at_us;
+  std::uint64_t design_key_us = 0;
+  std::uint64_t escape_key_us = 0;
+  std::uint64_t bytes_to_menu = 0;
+  std::uint64_t bytes_to_end = 0;
+  std::string last_look;
+};
+
+std::string run_relayed(const std::string& litview, int design, const Link& link) {
+  const std::string capture = "/tmp/link_figures_" + std::to_string(getpid()) + ".capture";
+  const std::string keys = capture + ".keys";
+  if (FILE* k = std::fopen(keys.c_str(), "w")) {
+    std::fprintf(k, "quiet 500 %d\nquiet 1000 \\e\n", design);
+    std::fclose(k);
+  }
+  const std::string command =
+      "cd '" LITPACK_PACK_DIR "' && TERM=xterm-256color COLORTERM=truecolor '" +
+      std::string(LINK_RELAY_PATH) + "' --rate " + std::to_string(link.rate_bits) + " --delay " +
+      std::to_string(link.delay_ms) + " --size 80x25 --capture '" + capture + "' --keys '" + keys +
+      "' -- '" + litview + "' . 2>/dev/null";
+  const int status = std::system(command.c_str());
+  std::remove(keys.c_str());
+  if (status != 0)
+    throw std::runtime_error("the relayed run failed: " + command);
+  return capture;
+}
+
+Shown replay(const std::string& capture, const Reference& ref, const std::vector<Mark>& marks) {
+  std::vector<capture_format::Record> records;
+  if (!capture_format::read(capture, records))
+    throw std::runtime_error("cannot read the capture " + capture);
+  std::remove(capture.c_str());
+  Shown shown;
+  shown.at_us.assign(ref.looks.size(), 0);
+  VtermScreen screen;
+  int keys_typed = 0;
+  std::size_t next = 0;  // the first look not yet shown
+  std::size_t mark = 0;  // the first mark not yet shown
+  std::string last;
+  for (const auto& r : records) {
+    if (r.kind == capture_format::typed) {
+      (++keys_typed == 1 ? shown.design_key_us : shown.escape_key_us) = r.at_us;
+      continue;
+    }
+    if (r.kind != capture_format::arrived)
+      continue;
+    if (keys_typed > 0)
+      (keys_typed == 1 ? shown.bytes_to_menu : shown.bytes_to_end) += r.bytes.size();
+    // The screen is looked at where a frame may end: after a synchronized
+    // update, after a frame's query, and where the bytes that came end.
+    for (std::size_t from = 0; from < r.bytes.size();) {
+      std::size_t to = r.bytes.size();
+      for (const char* end : {"\x1b[?2026l", "\x1b[c"}) {
+        const std::size_t at = r.bytes.find(end, from);
+        if (at != std::string::npos && at + std::strlen(end) < to)
+          to = at + std::strlen(end);
+      }
+      screen.feed(std::string_view(r.bytes).substr(from, to - from));
+      from = to;
+      std::string look = screen.look(depth);
+      if (look == last)
+        continue;
+      last = std::move(look);
+      // A screen is one of the looks still to come, up to the next fade
+      // end: the same look comes again later (black, the title at its
+      // brightest).
+      const std::size_t limit = mark < marks.size() ? marks[mark].look : ref.looks.size() - 1;
+      for (std::size_t i = next; i <= limit; ++i) {
+        if (ref.looks[i].look == last) {
+          shown.at_us[i] = r.at_us;
+          next = i + 1;
+          if (i == limit)
+            ++mark;
+          break;
+        }
+      }
+    }
+  }
+  shown.last_look = last;
+  return shown;
+}
+
+void print_figures(int design, const Link& link, const Reference& ref,
+                   const std::vector<Mark>& marks, const Shown& shown) {
+  std::printf("\ndesign %d, %s\n", design, link.label);
+  std::printf("  %-22s %8s %10s %7s %8s %12s\n", "from the last to", "PC ms", "screen ms", "ratio",
+              "late ms", "steps shown");
+  // The keys take a round trip before anything they start can show.
+  const std::uint64_t trip_us = 2 * std::uint64_t{link.delay_ms} * 1000;
+  std::uint64_t key_pc_ms = design_key_ms;
+  double key_screen_us = static_cast<double>(shown.design_key_us + trip_us);
+  std::uint64_t pc_from = key_pc_ms;
+  double screen_from = key_screen_us;
+  std::size_t look_from = 0;
+  for (const Mark& m : marks) {
+    if (std::strcmp(m.name, "menu faded out") == 0) {
+      // A lone ESC is taken as the key once the rest of a sequence could
+      // have come over the link.
+      key_pc_ms = ref.escape_pc_ms;
+      key_screen_us =
+          static_cast<double>(shown.escape_key_us + trip_us +
+                              std::uint64_t{host::tty::escape_wait_for_round_trip(trip_us)} * 1000);
+      pc_from = key_pc_ms;
+      screen_from = key_screen_us;
+    }
+    const std::uint64_t pc_ms = ref.looks[m.look].pc_ms - pc_from;
+    std::size_t steps = 0;
+    for (std::size_t i = look_from + 1; i <= m.look; ++i)
+      steps += shown.at_us[i] != 0 ? 1 : 0;
+    const std::string counted = std::to_string(steps) + "/" + std::to_string(m.look - look_from);
+    if (shown.at_us[m.look] == 0) {
+      std::printf("  %-22s %8llu %10s %7s %8s %12s\n", m.name,
+                  static_cast<unsigned long long>(pc_ms), "not shown", "", "", counted.c_str());
+    } else {
+      const double at = static_cast<double>(shown.at_us[m.look]);
+      const double screen_ms = (at - screen_from) / 1000.0;
+      const double late_ms =
+          (at - key_screen_us) / 1000.0 - static_cast<double>(ref.looks[m.look].pc_ms - key_pc_ms);
+      std::printf("  %-22s %8llu %10.0f %7.2f %8.0f %12s\n", m.name,
+                  static_cast<unsigned long long>(pc_ms), screen_ms,
+                  pc_ms == 0 ? 0.0 : screen_ms / static_cast<double>(pc_ms), late_ms,
+                  counted.c_str());
+      screen_from = at;
+    }
+    pc_from = ref.looks[m.look].pc_ms;
+    look_from = m.look;
+  }
+  std::printf("  bytes sent: key to menu %llu, ESC to the end %llu\n",
+              static_cast<unsigned long long>(shown.bytes_to_menu),
+              static_cast<unsigned long long>(shown.bytes_to_end));
+  std::printf("  last screen exact: %s\n", shown.last_look == ref.looks.back().look ? "yes" : "NO");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string litview = LITVIEW_PATH;
+  std::string only_design;
+  std::string only_link;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--litview")
+      litview = argv[i + 1];
+    else if (option == "--design")
+      only_design = argv[i + 1];
+    else if (option == "--link")
+      only_link = argv[i + 1];
+  }
+  std::printf(
+      "litview %s\n"
+      "PC ms: the scripted host's times, with 1 ms a palette write. Screen ms: from\n"
+      "the last fade's end on screen, or from the key a round trip after it was typed\n"
+      "(and for ESC, the host's wait for the rest of a sequence). Late ms: how far\n"
+      "the screen is behind the PC's clock and the link's delay. Steps: the PC's\n"
+      "screens shown, of all of them.\n",
+      litview.c_str());
+  try {
+    for (int design : {1, 2}) {
+      if (!only_design.empty() && only_design != std::to_string(design))
+        continue;
+      const Reference ref = reference_run(design);
+      const std::vector<Mark> marks = marks_of(ref);
+      for (const Link& link : links) {
+        if (!only_link.empty() && only_link != link.name)
+          continue;
+        const Shown shown = replay(run_relayed(litview, design, link), ref, marks);
+        print_figures(design, link, ref, marks, shown);
+        std::fflush(stdout);
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "link_figures: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,146 @@
+#include "host/tty/frame_pacing.h"
+
+namespace host::tty {
+namespace {
+
+constexpr std::uint64_t never = ~std::uint64_t{0};
+
+const FramePacing::Sent& oldest(const FramePacing& p) {
+  return p.sent[p.first];
+}
+
+const FramePacing::Sent& awaited(const FramePacing& p, int k) {
+  return p.sent[(p.first + k) % FramePacing::capacity];
+}
+
+std::uint64_t overdue_at(const FramePacing& p) {
+  return oldest(p).at_us + answer_wait_us + 4 * p.round_trip_us;
+}
+
+std::uint64_t transfer_us(const FramePacing& p, std::uint64_t bytes) {
+  return bytes * 1'000'000 / p.bytes_per_s;
+}
+
+// When the frames still awaited, and those sent after them with no query,
+// will have left the link, the first of them starting once the terminal took
+// the one before, at `taken_us`.
+std::uint64_t link_free_after(const FramePacing& p, std::uint64_t taken_us) {
+  std::uint64_t t = taken_us;
+  auto add = [&](std::uint64_t at_us, std::uint64_t bytes) {
+    t = (at_us > t ? at_us : t) + transfer_us(p, bytes);
+  };
+  for (int k = 0; k < p.count; ++k)
+    add(awaited(p, k).at_us, awaited(p, k).bytes);
+  if (p.unqueried_bytes > 0)
+    add(p.unqueried_us, p.unqueried_bytes);
+  return t;
+}
+
+}  // namespace
+
+void pacing_reset(FramePacing& pacing) {
+  pacing.answers = false;
+  pacing.silent = false;
+  pacing.round_trip_us = 0;
+  pacing.last_answer_us = 0;
+  pacing.last_query_us = 0;
+  pacing.bytes_per_s = 0;
+  pacing.link_free_us = 0;
+  pacing.last_taken_us = 0;
+  pacing.measured_bytes = 0;
+  pacing.measured_us = 0;
+  pacing.unqueried_bytes = 0;
+  pacing.unqueried_us = 0;
+  pacing.first = 0;
+  pacing.count = 0;
+}
+
+void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us) {
+  pacing.answers = true;
+  pacing.round_trip_us = round_trip_us;
+  pacing.last_answer_us = round_trip_us;
+}
+
+bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
+  if (!pacing.answers || pacing.silent || pacing.count == 0)
+    return true;
+  if (now_us >= overdue_at(pacing)) {
+    pacing.silent = true;
+    return true;
+  }
+  return pacing.count < FramePacing::capacity && now_us >= pacing.link_free_us;
+}
+
+bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us) {
+  if (!pacing.answers || pacing.silent || pacing.count == FramePacing::capacity)
+    return false;
+  const bool local = pacing.last_answer_us < local_answer_us;
+  return !local || (pacing.count == 0 && now_us - pacing.last_query_us >= probe_interval_us);
+}
+
+void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::uint64_t now_us) {
+  if (!pacing.answers || pacing.silent)
+    return;
+  if (pacing.bytes_per_s == 0) {
+    pacing.link_free_us = never;
+  } else {
+    const std::uint64_t start = pacing.link_free_us > now_us ? pacing.link_free_us : now_us;
+    pacing.link_free_us = start + transfer_us(pacing, bytes);
+  }
+  // Frames without a query are taken with the next that has one.
+  if (pacing.unqueried_bytes == 0)
+    pacing.unqueried_us = now_us;
+  pacing.unqueried_bytes += bytes;
+  if (!queried)
+    return;
+  pacing.sent[(pacing.first + pacing.count) % FramePacing::capacity] = {pacing.unqueried_us,
+                                                                        pacing.unqueried_bytes};
+  ++pacing.count;
+  pacing.unqueried_bytes = 0;
+  pacing.last_query_us = now_us;
+}
+
+void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
+  pacing.silent = false;
+  if (pacing.count == 0)
+    return;
+  const FramePacing::Sent s = oldest(pacing);
+  pacing.first = (pacing.first + 1) % FramePacing::capacity;
+  --pacing.count;
+  const std::uint64_t answer_us = now_us > s.at_us ? now_us - s.at_us : 0;
+  pacing.last_answer_us = answer_us;
+  if (answer_us < pacing.round_trip_us)
+    pacing.round_trip_us = answer_us;
+  // The answer took a round trip after the terminal had taken the frame; the
+  // frame was on the link from when it was written, or from when the one
+  // before it was taken if that was later.
+  const std::uint64_t taken = now_us - pacing.round_trip_us;
+  const std::uint64_t started = s.at_us > pacing.last_taken_us ? s.at_us : pacing.last_taken_us;
+  // The rate over the recent frames, by bytes rather than by frame, so that
+  // a small frame's answer delayed by scheduling counts for little.
+  pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + s.bytes;
+  pacing.measured_us = pacing.measured_us * 7 / 8 + (taken > started ? taken - started : 1);
+  pacing.bytes_per_s = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
+  if (pacing.bytes_per_s == 0)
+    pacing.bytes_per_s = 1;
+  pacing.last_taken_us = taken;
+  pacing.link_free_us = link_free_after(pacing, taken);
+}
+
+std::uint64_t pacing_answers_due_us(const FramePacing& pacing, std::uint64_t now_us) {
+  if (!pacing.answers || pacing.silent || pacing.count == 0)
+    return 0;
+  const std::uint64_t until = overdue_at(pacing);
+  return until > now_us ? until - now_us : 0;
+}
+
+std::uint64_t pacing_wait_us(const FramePacing& pacing, std::uint64_t now_us) {
+  if (!pacing.answers || pacing.silent || pacing.count == 0)
+    return 0;
+  std::uint64_t until = overdue_at(pacing);
+  if (pacing.count < FramePacing::capacity && pacing.link_free_us < until)
+    until = pacing.link_free_us;
+  return until > now_us ? until - now_us : 0;
+}
+
+}  // namespace host::tty

@@ -1,0 +1,84 @@
+// When the next frame may go to the terminal. Each frame is followed by a
+// device attributes query; the terminal answers it once it has taken every
+// byte before it, so the answers tell how far behind it is, whatever lies
+// between (a pseudo-terminal, ssh, a slow line). From their times the link's
+// round trip and rate are known, and a frame goes out once the frames before
+// it have left the link: on a slow link the screen then skips states rather
+// than falling behind, while a local terminal, which answers at once, gets
+// every frame; as long as it answers within a few milliseconds, only a frame
+// now and then carries the query. A terminal that never answered is written to as fast as the
+// program draws, and one that stops answering is waited for only so long.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host::tty {
+
+// The query after each frame, and the last one at the start: primary device
+// attributes, which every terminal answers and the key decoder knows as an
+// answer, not as a key.
+inline constexpr char attributes_query[] = "\x1b[c";
+inline constexpr std::size_t attributes_query_size = sizeof attributes_query - 1;
+
+// A terminal that answers a frame's query within this time is as good as
+// local: a query goes with one frame in each probe interval only.
+inline constexpr std::uint64_t local_answer_us = 2000;
+inline constexpr std::uint64_t probe_interval_us = 50'000;
+
+// How long a frame's answer is waited for before the terminal is taken as
+// silent and written to as it comes, beyond a few round trips.
+inline constexpr std::uint64_t answer_wait_us = 1'000'000;
+
+struct FramePacing {
+  struct Sent {
+    std::uint64_t at_us;
+    std::uint64_t bytes;
+  };
+  static constexpr int capacity = 256;
+  bool answers;                  // the terminal answered the start-up query
+  bool silent;                   // a frame's answer is overdue: frames go without waiting
+  std::uint64_t round_trip_us;   // the quickest answer seen
+  std::uint64_t last_answer_us;  // how long the last answer took
+  std::uint64_t last_query_us;   // when the last query went
+  std::uint64_t bytes_per_s;     // the link's rate as the answers show it, 0 while not known
+  std::uint64_t link_free_us;    // when the frames sent will have left the link
+  std::uint64_t last_taken_us;   // when the terminal took the last answered frame
+  std::uint64_t measured_bytes;  // bytes and time on the link of the recent frames, decaying
+  std::uint64_t measured_us;
+  std::uint64_t unqueried_bytes;  // sent since the last query, with no query of their own
+  std::uint64_t unqueried_us;     // when the first of them went
+  Sent sent[capacity];            // the frames whose answers are awaited, oldest first from `first`
+  int first;
+  int count;
+};
+
+// A terminal not known to answer: every frame goes at once, with no query.
+void pacing_reset(FramePacing& pacing);
+
+// The terminal answered the start-up query `round_trip_us` after it was asked.
+void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us);
+
+// Whether a frame may be sent at `now_us`; a frame that is overdue makes the
+// terminal silent until it answers again.
+bool pacing_ready(FramePacing& pacing, std::uint64_t now_us);
+
+// Whether the frame about to be sent at `now_us` is to be followed by the query.
+bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us);
+
+// A frame of `bytes` bytes, its query included when `queried`, was written at `now_us`.
+void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::uint64_t now_us);
+
+// The answer to a frame's query came at `now_us`.
+void pacing_answered(FramePacing& pacing, std::uint64_t now_us);
+
+// Microseconds from `now_us` until the answers awaited are overdue, 0 when
+// none is awaited: at the end of the run they are taken in before the
+// terminal is given back, as they would otherwise reach the shell as typing.
+std::uint64_t pacing_answers_due_us(const FramePacing& pacing, std::uint64_t now_us);
+
+// Microseconds from `now_us` until a frame held back may be sent even if no
+// answer comes first (0: it may go now).
+std::uint64_t pacing_wait_us(const FramePacing& pacing, std::uint64_t now_us);
+
+}  // namespace host::tty

@@ -1,0 +1,512 @@
+// link_relay: runs a program on a pseudo-terminal as if over a thin remote
+// link. What the program writes reaches the terminal at a set rate and after
+// a set delay; what is typed reaches the program after the same delay. The
+// terminal is the one link_relay runs in, or, with --capture, link_relay
+// itself: it answers the program's queries as a terminal would, types what a
+// key script says, and writes everything that arrived, with its time, to a
+// capture file for a replay.
+//
+//   link_relay [--rate BITS_PER_S] [--delay MS] [--window BYTES] [--size COLSxROWS]
+//              [--capture FILE [--keys FILE]] [--] program [args...]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture_format.h"
+
+namespace {
+
+std::uint64_t now_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+struct Options {
+  std::uint64_t rate_bits = 0;  // 0: no limit
+  std::uint64_t delay_us = 0;
+  std::size_t window = 65536;
+  int columns = 0;
+  int rows = 0;
+  const char* capture = nullptr;
+  const char* keys = nullptr;
+  char** command = nullptr;
+};
+
+[[noreturn]] void usage(const char* problem) {
+  std::fprintf(stderr,
+               "link_relay: %s\n"
+               "usage: link_relay [--rate BITS_PER_S] [--delay MS] [--window BYTES]\n"
+               "                  [--size COLSxROWS] [--capture FILE [--keys FILE]]\n"
+               "                  [--] program [args...]\n",
+               problem);
+  std::exit(2);
+}
+
+std::uint64_t number(const char* text, const char* what) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != 0)
+    usage((std::string("not a number for ") + what + ": " + text).c_str());
+  return value;
+}
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc)
+        usage((std::string(arg) + " needs a value").c_str());
+      return argv[++i];
+    };
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg == "--rate") {
+      options.rate_bits = number(value(), "--rate");
+    } else if (arg == "--delay") {
+      options.delay_us = number(value(), "--delay") * 1000;
+    } else if (arg == "--window") {
+      options.window = number(value(), "--window");
+      if (options.window == 0)
+        usage("--window must be at least 1");
+    } else if (arg == "--size") {
+      const char* text = value();
+      if (std::sscanf(text, "%dx%d", &options.columns, &options.rows) != 2 || options.columns < 1 ||
+          options.rows < 1)
+        usage("--size wants COLSxROWS, e.g. 80x25");
+    } else if (arg == "--capture") {
+      options.capture = value();
+    } else if (arg == "--keys") {
+      options.keys = value();
+    } else if (arg.substr(0, 2) == "--") {
+      usage((std::string("unknown option ") + std::string(arg)).c_str());
+    } else {
+      break;
+    }
+  }
+  if (i >= argc)
+    usage("no program to run");
+  if (options.keys != nullptr && options.capture == nullptr)
+    usage("--keys goes with --capture");
+  options.command = argv + i;
+  return options;
+}
+
+// Bytes on their way, due at the other end at `due_us`.
+struct Piece {
+  std::uint64_t due_us;
+  std::string bytes;
+};
+
+// One direction of the link: bytes leave one after another at the rate and
+// arrive after the delay.
+class Direction {
+ public:
+  Direction(std::uint64_t rate_bits, std::uint64_t delay_us)
+      : rate_bits_(rate_bits), delay_us_(delay_us) {}
+
+  void send(std::string_view bytes, std::uint64_t now) {
+    // Small pieces, so that the far end sees a long write arrive over time.
+    constexpr std::size_t piece_size = 256;
+    for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
+      const std::string_view piece = bytes.substr(at, piece_size);
+      std::uint64_t leaves = free_at_ > now ? free_at_ : now;
+      if (rate_bits_ != 0)
+        leaves += piece.size() * 8 * 1000000 / rate_bits_;
+      free_at_ = leaves;
+      pieces_.push_back({leaves + delay_us_, std::string(piece)});
+      held_ += piece.size();
+    }
+  }
+
+  // Hands every piece due by `now` to `arrive`.
+  template <typename Arrive>
+  void deliver(std::uint64_t now, Arrive arrive) {
+    while (!pieces_.empty() && pieces_.front().due_us <= now) {
+      arrive(pieces_.front());
+      held_ -= pieces_.front().bytes.size();
+      pieces_.pop_front();
+    }
+  }
+
+  // Milliseconds until the next piece is due, or -1.
+  int timeout_ms(std::uint64_t now) const {
+    if (pieces_.empty())
+      return -1;
+    const std::uint64_t due = pieces_.front().due_us;
+    return due <= now ? 0 : static_cast<int>((due - now + 999) / 1000);
+  }
+
+  std::size_t held() const { return held_; }
+  bool empty() const { return pieces_.empty(); }
+
+ private:
+  std::uint64_t rate_bits_;
+  std::uint64_t delay_us_;
+  std::uint64_t free_at_ = 0;
+  std::size_t held_ = 0;
+  std::deque<Piece> pieces_;
+};
+
+// The key script of a capture: each line "+MS TEXT" types TEXT MS after the
+// previous line's, "quiet MS TEXT" once nothing has arrived for MS. TEXT
+// takes \e, \r, \n, \t, \\ and \xHH.
+struct Key {
+  bool after_quiet;
+  std::uint64_t ms;
+  std::string text;
+};
+
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    if (c == 'e')
+      out += '\x1b';
+    else if (c == 'r')
+      out += '\r';
+    else if (c == 'n')
+      out += '\n';
+    else if (c == 't')
+      out += '\t';
+    else if (c == 'x' && i + 2 < text.size() &&
+             std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::deque<Key> read_keys(const char* path) {
+  std::deque<Key> keys;
+  if (path == nullptr)
+    return keys;
+  std::ifstream in(path);
+  if (!in)
+    usage((std::string("cannot read the key script ") + path).c_str());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    Key key{};
+    std::size_t at = 0;
+    if (line.rfind("quiet ", 0) == 0) {
+      key.after_quiet = true;
+      at = 6;
+    } else if (line[0] == '+') {
+      at = 1;
+    } else {
+      usage(("a key script line starts with + or quiet: " + line).c_str());
+    }
+    const std::size_t space = line.find(' ', at);
+    if (space == std::string::npos)
+      usage(("a key script line wants a time and a text: " + line).c_str());
+    key.ms = number(line.substr(at, space - at).c_str(), "a key script time");
+    key.text = unescape(line.substr(space + 1));
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+// The terminal that a capture plays: it answers the queries a terminal host
+// asks (device attributes, status, cursor position, whether a mode is
+// known) as a modern xterm-like terminal does; the cursor position it gives
+// is always 1;1, as it keeps no screen.
+class AnsweringTerminal {
+ public:
+  // Takes bytes that arrived; appends the answers they ask for to `answers`.
+  void take(std::string_view bytes, std::string& answers) {
+    for (const char c : bytes) {
+      if (c == '\x1b') {
+        sequence_ = "\x1b";
+        continue;
+      }
+      if (sequence_.empty())
+        continue;
+      sequence_ += c;
+      if (sequence_.size() == 2 && c != '[') {
+        sequence_.clear();
+      } else if (sequence_.size() > 2 && c >= 0x40 && c <= 0x7E) {
+        answer(sequence_, answers);
+        sequence_.clear();
+      } else if (sequence_.size() > 32) {
+        sequence_.clear();
+      }
+    }
+  }
+
+ private:
+  static void answer(const std::string& s, std::string& answers) {
+    if (s == "\x1b[c" || s == "\x1b[0c") {
+      answers += "\x1b[?62;22c";
+    } else if (s == "\x1b[5n") {
+      answers += "\x1b[0n";
+    } else if (s == "\x1b[6n") {
+      answers += "\x1b[1;1R";
+    } else if (s.size() > 5 && s.compare(0, 3, "\x1b[?") == 0 &&
+               s.compare(s.size() - 2, 2, "$p") == 0) {
+      const std::string mode = s.substr(3, s.size() - 5);
+      // Synchronized output is known and off; the others are unknown.
+      answers += "\x1b[?" + mode + (mode == "2026" ? ";2$y" : ";0$y");
+    }
+  }
+
+  std::string sequence_;
+};
+
+termios outer_saved{};
+bool outer_raw = false;
+
+void restore_outer() {
+  if (outer_raw)
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &outer_saved);
+}
+
+void on_end_signal(int signal_number) {
+  restore_outer();
+  _exit(128 + signal_number);
+}
+
+volatile sig_atomic_t window_changed = 0;
+
+void on_window_change(int) {
+  window_changed = 1;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+class CaptureFile {
+ public:
+  explicit CaptureFile(const char* path) {
+    if (path == nullptr)
+      return;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_)
+      usage((std::string("cannot write the capture ") + path).c_str());
+    out_.write(capture_format::magic, sizeof capture_format::magic);
+  }
+
+  void record(char kind, std::uint64_t at_us, std::string_view bytes) {
+    if (!out_.is_open())
+      return;
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    out_.put(kind);
+    out_.write(reinterpret_cast<const char*>(&at_us), sizeof at_us);
+    out_.write(reinterpret_cast<const char*>(&length), sizeof length);
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  bool close() {
+    if (!out_.is_open())
+      return true;
+    out_.close();
+    return !out_.fail();
+  }
+
+ private:
+  std::ofstream out_;
+};
+
+winsize starting_size(const Options& options, bool interactive) {
+  winsize size{25, 80, 0, 0};
+  if (options.columns > 0) {
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    size.ws_row = static_cast<unsigned short>(options.rows);
+  } else if (interactive) {
+    winsize outer{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &outer) == 0 && outer.ws_col > 0)
+      size = outer;
+  }
+  return size;
+}
+
+void take_outer_terminal() {
+  if (tcgetattr(STDIN_FILENO, &outer_saved) != 0)
+    return;
+  termios raw = outer_saved;
+  cfmakeraw(&raw);
+  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0)
+    outer_raw = true;
+  struct sigaction end {};
+  end.sa_handler = on_end_signal;
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+    sigaction(s, &end, nullptr);
+  struct sigaction resize {};
+  resize.sa_handler = on_window_change;
+  sigaction(SIGWINCH, &resize, nullptr);
+}
+
+int exit_status_of(int status) {
+  if (WIFEXITED(status))
+    return WEXITSTATUS(status);
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse_options(argc, argv);
+  const bool interactive = options.capture == nullptr;
+  std::deque<Key> keys = read_keys(options.keys);
+  CaptureFile capture(options.capture);
+
+  winsize size = starting_size(options, interactive && isatty(STDOUT_FILENO));
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) {
+    std::perror("link_relay: forkpty");
+    return 1;
+  }
+  if (child == 0) {
+    execvp(options.command[0], options.command);
+    std::fprintf(stderr, "link_relay: cannot run %s: %s\n", options.command[0],
+                 std::strerror(errno));
+    _exit(127);
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  const bool typing = interactive && isatty(STDIN_FILENO);
+  if (typing)
+    take_outer_terminal();
+
+  const std::uint64_t start = now_us();
+  Direction to_terminal(options.rate_bits, options.delay_us);
+  Direction to_program(0, options.delay_us);
+  AnsweringTerminal answering;
+  std::uint64_t last_arrival = start;
+  std::uint64_t last_key = start;
+  std::uint64_t bytes_sent = 0;
+  bool program_open = true;
+  bool stdin_open = typing;
+  char buffer[16384];
+
+  for (;;) {
+    const std::uint64_t now = now_us();
+    to_terminal.deliver(now, [&](const Piece& piece) {
+      capture.record(capture_format::arrived, piece.due_us - start, piece.bytes);
+      if (interactive) {
+        write_all(STDOUT_FILENO, piece.bytes);
+      } else {
+        std::string answers;
+        answering.take(piece.bytes, answers);
+        if (!answers.empty()) {
+          capture.record(capture_format::answered, piece.due_us - start, answers);
+          to_program.send(answers, piece.due_us);
+        }
+      }
+      last_arrival = piece.due_us;
+    });
+    to_program.deliver(now, [&](const Piece& piece) {
+      if (program_open)
+        write_all(master, piece.bytes);
+    });
+    // The key script types when its line's time has come.
+    while (!keys.empty()) {
+      const Key& key = keys.front();
+      const std::uint64_t due =
+          key.after_quiet ? last_arrival + key.ms * 1000 : last_key + key.ms * 1000;
+      if (now < due || (key.after_quiet && !to_terminal.empty()))
+        break;
+      capture.record(capture_format::typed, now - start, key.text);
+      to_program.send(key.text, now);
+      last_key = now;
+      keys.pop_front();
+    }
+    // The run is over once the program has ended and all it wrote has arrived.
+    if (!program_open && to_terminal.empty())
+      break;
+    if (window_changed) {
+      window_changed = 0;
+      if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        ioctl(master, TIOCSWINSZ, &size);
+    }
+
+    int timeout = -1;
+    for (int t : {to_terminal.timeout_ms(now), to_program.timeout_ms(now)}) {
+      if (t >= 0 && (timeout < 0 || t < timeout))
+        timeout = t;
+    }
+    if (!keys.empty())
+      timeout = timeout < 0 || timeout > 5 ? 5 : timeout;
+    // The program's writes wait while the link holds a window's worth.
+    const bool room = to_terminal.held() < options.window;
+    pollfd fds[2] = {{program_open && room ? master : -1, POLLIN, 0},
+                     {stdin_open ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+      break;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        to_terminal.send(std::string_view(buffer, static_cast<std::size_t>(n)), now_us());
+        bytes_sent += static_cast<std::uint64_t>(n);
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        program_open = false;  // the program has ended and its output is all read
+      }
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n > 0)
+        to_program.send(std::string_view(buffer, static_cast<std::size_t>(n)), now_us());
+      else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        stdin_open = false;
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  restore_outer();
+  close(master);
+  const bool captured = capture.close();
+  std::fprintf(stderr, "link_relay: %llu bytes to the terminal in %.3f s\n",
+               static_cast<unsigned long long>(bytes_sent),
+               static_cast<double>(now_us() - start) / 1e6);
+  if (!captured) {
+    std::fprintf(stderr, "link_relay: the capture could not be written\n");
+    return 1;
+  }
+  return exit_status_of(status);
+}
