@@ -3,7 +3,8 @@
 # In the native tree, the `web` target configures and builds a second tree,
 # build/web, with Emscripten's toolchain; that tree runs the native tree's
 # build-time tools, passed to it as LITPACK_TOOL_<name>. Where Emscripten or
-# the console font is missing, one line says the web edition is skipped.
+# the console font is missing, one line says the web edition is skipped, and
+# where the browser for its tests is, that they are.
 set(litpack_build_tools art_tool catalogue_tool appform_panels_tool glyph_atlas_tool)
 
 if(EMSCRIPTEN)
@@ -11,6 +12,11 @@ if(EMSCRIPTEN)
     add_executable(${tool} IMPORTED)
     set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${LITPACK_TOOL_${tool}})
   endforeach()
+  return()
+endif()
+
+set(LITPACK_WEB OFF)
+if(LITPACK_SANITIZE)
   return()
 endif()
 
@@ -27,26 +33,27 @@ if(NOT LITPACK_NODE OR NOT EXISTS ${PROJECT_SOURCE_DIR}/tests/web/node_modules/p
   list(APPEND LITPACK_BROWSER_LACKS "node with playwright-core (npm ci in tests/web)")
 endif()
 
-set(LITPACK_WEB OFF)
-if(LITPACK_SANITIZE)
-  return()
-endif()
 find_program(LITPACK_EMCMAKE emcmake)
 # Debian's emscripten needs acorn (node-acorn) from Debian's module folder,
 # which a node of another origin does not look in.
 find_path(LITPACK_NODE_MODULES acorn/package.json PATHS /usr/share/nodejs /usr/lib/nodejs
           NO_DEFAULT_PATH)
 set(lacking)
-if(NOT LITPACK_GLYPH_ATLAS)  # console_font.cmake has said so
-  set(lacking "No console font (Debian package console-setup-linux)")
+if(NOT LITPACK_GLYPH_ATLAS)
+  set(lacking "a console font (console-setup-linux)")
 elseif(NOT LITPACK_EMCMAKE OR NOT LITPACK_NODE_MODULES)
-  set(lacking "No Emscripten with node-acorn (Debian packages emscripten node-acorn)")
-  message(STATUS "${lacking}: the web edition is skipped")
+  set(lacking "Emscripten with node-acorn (emscripten node-acorn)")
 endif()
+set(install_note "tools/install-deps installs every dependency.")
 if(lacking)
-  add_custom_target(web COMMAND ${CMAKE_COMMAND} -E echo "${lacking}: the web edition is not built"
+  message(NOTICE "Skipping the web edition and its browser tests (no ${lacking}); ${install_note}")
+  add_custom_target(web COMMAND ${CMAKE_COMMAND} -E echo "No ${lacking}: the web edition is not built"
                         COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
   return()
+endif()
+if(LITPACK_TESTS AND LITPACK_BROWSER_LACKS)
+  list(JOIN LITPACK_BROWSER_LACKS ", " browser_lacks)
+  message(NOTICE "Skipping the web edition's browser tests (no ${browser_lacks}); ${install_note}")
 endif()
 set(LITPACK_WEB ON)
 set(LITPACK_WEB_SITE ${CMAKE_BINARY_DIR}/web/site)
