@@ -1,8 +1,12 @@
-// The console device in two layers, as DOS stacks them: DOS's own character
-// output (the end-of-file byte, tab expansion by its column count) feeds the
-// ANSI driver, a small state machine that draws at the BIOS cursor.
+// The ANSI console in two layers, as DOS stacks them. DOS's own character
+// output keeps the end-of-file byte and the tabs for itself (it expands a tab
+// by its own column count) and hands the other bytes on to the ANSI driver:
+// one loop over the bytes in the parser's states, which draws runs of text
+// whole and hands each complete escape sequence to the command of its final
+// byte.
 #include "pc/ansi_console.h"
 
+#include <algorithm>
 #include <array>
 
 #include "host/host.h"
@@ -17,53 +21,36 @@ constexpr std::uint8_t end_of_file = 26;
 constexpr std::uint8_t escape = 27;
 constexpr int last_row = screen_rows - 1;
 constexpr int last_column = screen_columns - 1;
-constexpr int tab_width = 8;
+constexpr unsigned tab_width = 8;
 constexpr std::size_t max_parameters = 16;
 
 // The beep of the BIOS teletype: about 896 Hz for an eighth of a second.
 constexpr std::uint16_t bell_hz = 896;
 constexpr std::uint32_t bell_ms = 125;
 
-enum class Parse : std::uint8_t { ground, after_escape, sequence };
+// The parameters of the escape sequence being read, kept across writes.
+struct Sequence {
+  std::uint8_t values[max_parameters] = {};
+  std::size_t count = 1;  // begun so far, 1 to max_parameters
+  bool dropped = false;   // one beyond the last slot is being read
+};
+
+// The parser's states: text, just after an ESC, and inside ESC [.
+enum class State : std::uint8_t { ground, after_escape, parameters };
 
 struct Driver {
   std::uint8_t attribute = power_on_attribute;
   bool wrap = true;
   std::uint8_t saved_row = 0;
   std::uint8_t saved_column = 0;
-  // DOS's own column count, kept only for tab stops.
-  unsigned dos_column = 0;
-  Parse parse = Parse::ground;
-  std::uint8_t parameters[max_parameters] = {};
-  std::size_t parameter_count = 1;  // parameters begun so far, 1 to max_parameters
-  bool parameter_dropped = false;   // a parameter beyond the last slot is being read
+  State state = State::ground;
+  Sequence sequence;
 };
 
 Driver driver;
 
-// What a byte is to the driver outside a sequence.
-enum Kind : std::uint8_t { glyph, carriage_return, line_feed, backspace, bell, tab, eof, esc };
-
-constexpr std::array<Kind, 256> make_kinds() {
-  std::array<Kind, 256> kinds{};
-  for (auto& k : kinds)
-    k = glyph;
-  kinds[13] = carriage_return;
-  kinds[10] = line_feed;
-  kinds[8] = backspace;
-  kinds[7] = bell;
-  kinds[9] = tab;
-  kinds[end_of_file] = eof;
-  kinds[escape] = esc;
-  return kinds;
-}
-constexpr std::array<Kind, 256> kinds = make_kinds();
-
-// Does DOS count this byte as a column? Printable bytes do; control codes and
-// DEL do not, even though the driver draws them.
-constexpr bool counts_as_column(std::uint8_t byte) {
-  return byte >= 32 && byte != 127;
-}
+// DOS's own column count, kept only for tab stops; count_columns alone moves it.
+unsigned dos_column = 0;
 
 // The cursor is worked on in these locals during a write and stored back into
 // the BIOS data whenever someone else may look at it.
@@ -76,8 +63,7 @@ Cursor load_cursor() {
   const Machine& m = machine();
   // The BIOS keeps it on the screen; hold it there anyway so that a stray
   // value can never send a write outside the buffer.
-  return {m.cursor_row <= last_row ? m.cursor_row : last_row,
-          m.cursor_column <= last_column ? m.cursor_column : last_column};
+  return {std::min<int>(m.cursor_row, last_row), std::min<int>(m.cursor_column, last_column)};
 }
 
 void store_cursor(const Cursor& cursor) {
@@ -86,6 +72,8 @@ void store_cursor(const Cursor& cursor) {
   m.cursor_column = static_cast<std::uint8_t>(cursor.column);
 }
 
+// ---- What the driver does with a byte outside a sequence.
+
 void next_row(Cursor& cursor) {
   if (cursor.row == last_row)
     scroll_up(driver.attribute);
@@ -93,306 +81,400 @@ void next_row(Cursor& cursor) {
     ++cursor.row;
 }
 
-// After a glyph in the last column: wrap happens at once, so the bottom-right
-// cell scrolls the screen; with wrap off the cursor stays on that column.
-void after_last_column(Cursor& cursor) {
-  if (driver.wrap) {
+// After a glyph: the next column; on the last one wrap happens at once, so the
+// bottom-right cell scrolls the screen, and with wrap off the cursor stays.
+void step(Cursor& cursor) {
+  if (cursor.column < last_column) {
+    ++cursor.column;
+  } else if (driver.wrap) {
     cursor.column = 0;
     next_row(cursor);
   }
 }
 
 void draw(Cursor& cursor, std::uint8_t byte) {
-  std::uint8_t* cell = machine().text_buffer + cell_offset(cursor.row, cursor.column);
-  cell[0] = byte;
-  cell[1] = driver.attribute;
-  if (cursor.column < last_column)
-    ++cursor.column;
-  else
-    after_last_column(cursor);
+  put_cell(cursor.row, cursor.column, byte, driver.attribute);
+  step(cursor);
 }
 
-void ring_bell(const Cursor& cursor) {
+void carriage_return(Cursor& cursor) {
+  cursor.column = 0;
+}
+
+void line_feed(Cursor& cursor) {
+  next_row(cursor);
+}
+
+void backspace(Cursor& cursor) {
+  if (cursor.column > 0)
+    --cursor.column;
+}
+
+void ring_bell(Cursor& cursor) {
   store_cursor(cursor);
   host::sound(bell_hz);
   host::delay(bell_ms);
   host::no_sound();
 }
 
-void clear_screen(Cursor& cursor, std::uint8_t attribute) {
+using Control = void (*)(Cursor&);
+
+// The bytes the driver acts on outside a sequence, ESC aside; it draws the others.
+constexpr std::array<Control, 256> make_controls() {
+  std::array<Control, 256> controls{};
+  controls[7] = ring_bell;
+  controls[8] = backspace;
+  controls[10] = line_feed;
+  controls[13] = carriage_return;
+  return controls;
+}
+constexpr std::array<Control, 256> controls = make_controls();
+
+// Text: the bytes the driver draws outside a sequence.
+constexpr std::array<bool, 256> make_texts() {
+  std::array<bool, 256> texts{};
+  for (std::size_t byte = 0; byte < 256; ++byte)
+    texts[byte] = controls[byte] == nullptr && byte != escape;
+  return texts;
+}
+constexpr std::array<bool, 256> is_text = make_texts();
+
+// Draws the run of text from `p` on, and answers where it stopped. Works on
+// locals, since each store to a cell may alias any byte.
+const std::uint8_t* draw_text(Cursor& cursor, const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t attribute = driver.attribute;
+  std::uint8_t* const buffer = machine().text_buffer;
+  int column = cursor.column;
+  std::uint8_t* cell = buffer + cell_offset(cursor.row, column);
+  for (; p != end && is_text[*p]; ++p) {
+    cell[0] = *p;
+    cell[1] = attribute;
+    if (column < last_column) {
+      ++column;
+      cell += 2;
+    } else {
+      cursor.column = column;
+      step(cursor);
+      column = cursor.column;
+      cell = buffer + cell_offset(cursor.row, column);
+    }
+  }
+  cursor.column = column;
+  return p;
+}
+
+// ---- The commands, one for each final byte the driver knows.
+
+// A count or position: 0 and a missing parameter both mean 1.
+int count_parameter(const Sequence& sequence, std::size_t index) {
+  const int value = index < sequence.count ? sequence.values[index] : 0;
+  return value == 0 ? 1 : value;
+}
+
+void clear_and_home(Cursor& cursor, std::uint8_t attribute) {
   fill_screen(attribute);
   cursor = {0, 0};
 }
 
-// A count or position: 0 and a missing parameter both mean 1.
-int count_parameter(std::size_t index) {
-  const int value = index < driver.parameter_count ? driver.parameters[index] : 0;
-  return value == 0 ? 1 : value;
+// A row beyond the screen makes the whole command do nothing.
+void move_to(Cursor& cursor, const Sequence& sequence) {
+  const int row = count_parameter(sequence, 0);
+  const int column = count_parameter(sequence, 1);
+  if (row <= screen_rows)
+    cursor = {row - 1, std::min(column, screen_columns) - 1};
 }
 
-constexpr std::uint16_t digit_scan_code(unsigned digit) {
-  return static_cast<std::uint16_t>(digit == 0 ? 0x0B : digit + 1);
+void move_up(Cursor& cursor, const Sequence& sequence) {
+  cursor.row = std::max(cursor.row - count_parameter(sequence, 0), 0);
 }
 
-void type_key(std::uint16_t scan_code, std::uint8_t character) {
-  push_key(static_cast<std::uint16_t>(scan_code << 8 | character));
+void move_down(Cursor& cursor, const Sequence& sequence) {
+  cursor.row = std::min(cursor.row + count_parameter(sequence, 0), last_row);
 }
 
-void type_two_digits(int value) {
-  const unsigned tens = static_cast<unsigned>(value / 10 % 10);
-  const unsigned ones = static_cast<unsigned>(value % 10);
-  type_key(digit_scan_code(tens), static_cast<std::uint8_t>('0' + tens));
-  type_key(digit_scan_code(ones), static_cast<std::uint8_t>('0' + ones));
+// Never wraps.
+void move_forward(Cursor& cursor, const Sequence& sequence) {
+  cursor.column = std::min(cursor.column + count_parameter(sequence, 0), last_column);
 }
 
-// The cursor report arrives as if typed: ESC [ row ; column R CR.
-void report_cursor(const Cursor& cursor) {
-  type_key(0x01, escape);
-  type_key(0x1A, '[');
-  type_two_digits(cursor.row + 1);
-  type_key(0x27, ';');
-  type_two_digits(cursor.column + 1);
-  type_key(0x13, 'R');
-  type_key(0x1C, '\r');
+void move_back(Cursor& cursor, const Sequence& sequence) {
+  cursor.column = std::max(cursor.column - count_parameter(sequence, 0), 0);
 }
 
-void set_attribute(std::uint8_t parameter) {
+void save_cursor(Cursor& cursor, const Sequence&) {
+  driver.saved_row = static_cast<std::uint8_t>(cursor.row);
+  driver.saved_column = static_cast<std::uint8_t>(cursor.column);
+}
+
+void restore_cursor(Cursor& cursor, const Sequence&) {
+  cursor = {driver.saved_row, driver.saved_column};
+}
+
+// Whatever the parameter: the whole screen.
+void erase_screen(Cursor& cursor, const Sequence&) {
+  clear_and_home(cursor, driver.attribute);
+}
+
+// Whatever the parameter: from the cursor to the end of its row.
+void erase_to_end_of_row(Cursor& cursor, const Sequence&) {
+  for (int column = cursor.column; column < screen_columns; ++column)
+    put_cell(cursor.row, column, ' ', driver.attribute);
+}
+
+// What a parameter of ESC[m does: attribute = (attribute AND mask) OR value.
+struct AttributeChange {
+  std::uint8_t mask;
+  std::uint8_t value;
+};
+
+constexpr std::array<AttributeChange, 256> make_attribute_changes() {
+  std::array<AttributeChange, 256> changes{};
+  changes.fill({0xFF, 0x00});  // unknown values change nothing
+  changes[0] = {0x00, 0x07};
+  changes[1] = {0xFF, 0x08};
+  changes[4] = {0xF8, 0x01};
+  changes[5] = {0xFF, 0x80};
+  changes[7] = {0xF8, 0x70};
+  changes[8] = {0x88, 0x00};
   // The colour numbers of the sequences run in ANSI order, the adapter's in RGB.
-  static constexpr std::uint8_t ansi_to_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::uint8_t mask = 0xFF;
-  std::uint8_t value = 0;
-  switch (parameter) {
-    case 0:
-      mask = 0x00;
-      value = 0x07;
-      break;
-    case 1:
-      value = 0x08;
-      break;
-    case 4:
-      mask = 0xF8;
-      value = 0x01;
-      break;
-    case 5:
-      value = 0x80;
-      break;
-    case 7:
-      mask = 0xF8;
-      value = 0x70;
-      break;
-    case 8:
-      mask = 0x88;
-      break;
-    default:
-      if (parameter >= 30 && parameter <= 37) {
-        mask = 0xF8;
-        value = ansi_to_pc[parameter - 30];
-      } else if (parameter >= 40 && parameter <= 47) {
-        mask = 0x8F;
-        value = static_cast<std::uint8_t>(ansi_to_pc[parameter - 40] << 4);
-      } else {
-        return;
-      }
-      break;
+  constexpr std::uint8_t ansi_to_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (std::size_t colour = 0; colour < 8; ++colour) {
+    changes[30 + colour] = {0xF8, ansi_to_pc[colour]};
+    changes[40 + colour] = {0x8F, static_cast<std::uint8_t>(ansi_to_pc[colour] << 4)};
   }
-  driver.attribute = static_cast<std::uint8_t>((driver.attribute & mask) | value);
+  return changes;
+}
+constexpr std::array<AttributeChange, 256> attribute_changes = make_attribute_changes();
+
+void set_attributes(Cursor&, const Sequence& sequence) {
+  std::uint8_t attribute = driver.attribute;
+  for (std::size_t i = 0; i < sequence.count; ++i) {
+    const AttributeChange change = attribute_changes[sequence.values[i]];
+    attribute = static_cast<std::uint8_t>((attribute & change.mask) | change.value);
+  }
+  driver.attribute = attribute;
 }
 
-void set_mode(Cursor& cursor, std::uint8_t parameter, bool on) {
-  if (parameter == 7) {
-    driver.wrap = on;
-  } else if (parameter <= 6 || (parameter >= 13 && parameter <= 19)) {
-    // Setting a video mode: only 80x25 text exists, so what remains of it is
-    // the BIOS's clear screen in light grey and the cursor home.
-    clear_screen(cursor, power_on_attribute);
-  }
+// The cursor report arrives as if typed: ESC [ row ; column R CR, each
+// number in two digits and counted from 1.
+void report_cursor(Cursor& cursor, const Sequence&) {
+  const auto tens = [](int n) { return static_cast<char>('0' + n / 10 % 10); };
+  const auto ones = [](int n) { return static_cast<char>('0' + n % 10); };
+  const int row = cursor.row + 1;
+  const int column = cursor.column + 1;
+  const char report[] = {'\x1b',       '[',          tens(row), ones(row), ';',
+                         tens(column), ones(column), 'R',       '\r'};
+  for (const char c : report)
+    push_key(typed_key(c));
 }
 
-// The final byte of a sequence; false when it is no command of the driver.
-bool run_command(Cursor& cursor, std::uint8_t final_byte) {
-  switch (final_byte) {
-    case 'H':
-    case 'f': {
-      const int row = count_parameter(0);
-      const int column = count_parameter(1);
-      if (row > screen_rows)
-        break;
-      cursor = {row - 1, (column > screen_columns ? screen_columns : column) - 1};
-      break;
+// ESC[h (on) and ESC[l (off), for each parameter.
+template <bool on>
+void set_modes(Cursor& cursor, const Sequence& sequence) {
+  for (std::size_t i = 0; i < sequence.count; ++i) {
+    const std::uint8_t mode = sequence.values[i];
+    if (mode == 7) {
+      driver.wrap = on;
+    } else if (mode <= 6 || (mode >= 13 && mode <= 19)) {
+      // Setting a video mode: only 80x25 text exists, so what remains of it
+      // is the BIOS's clear screen in light grey and the cursor home.
+      clear_and_home(cursor, power_on_attribute);
     }
-    case 'A':
-      cursor.row -= count_parameter(0);
-      if (cursor.row < 0)
-        cursor.row = 0;
-      break;
-    case 'B':
-      cursor.row += count_parameter(0);
-      if (cursor.row > last_row)
-        cursor.row = last_row;
-      break;
-    case 'C':
-      cursor.column += count_parameter(0);
-      if (cursor.column > last_column)
-        cursor.column = last_column;
-      break;
-    case 'D':
-      cursor.column -= count_parameter(0);
-      if (cursor.column < 0)
-        cursor.column = 0;
-      break;
-    case 's':
-      driver.saved_row = static_cast<std::uint8_t>(cursor.row);
-      driver.saved_column = static_cast<std::uint8_t>(cursor.column);
-      break;
-    case 'u':
-      cursor = {driver.saved_row, driver.saved_column};
-      break;
-    case 'J':
-      clear_screen(cursor, driver.attribute);
-      break;
-    case 'K':
-      for (int column = cursor.column; column < screen_columns; ++column)
-        put_cell(cursor.row, column, ' ', driver.attribute);
-      break;
-    case 'm':
-      for (std::size_t i = 0; i < driver.parameter_count; ++i)
-        set_attribute(driver.parameters[i]);
-      break;
-    case 'n':
-      report_cursor(cursor);
-      break;
-    case 'h':
-    case 'l':
-      for (std::size_t i = 0; i < driver.parameter_count; ++i)
-        set_mode(cursor, driver.parameters[i], final_byte == 'h');
-      break;
-    case 'p':
-      break;
-    default:
-      return false;
   }
-  return true;
 }
 
-void begin_sequence() {
-  driver.parse = Parse::sequence;
-  // A sequence always has a first parameter: a missing one is a 0.
-  driver.parameters[0] = 0;
-  driver.parameter_count = 1;
-  driver.parameter_dropped = false;
+void reassign_keys(Cursor&, const Sequence&) {}
+
+using Command = void (*)(Cursor&, const Sequence&);
+
+constexpr std::array<Command, 256> make_commands() {
+  std::array<Command, 256> commands{};
+  commands['H'] = move_to;
+  commands['f'] = move_to;
+  commands['A'] = move_up;
+  commands['B'] = move_down;
+  commands['C'] = move_forward;
+  commands['D'] = move_back;
+  commands['s'] = save_cursor;
+  commands['u'] = restore_cursor;
+  commands['J'] = erase_screen;
+  commands['K'] = erase_to_end_of_row;
+  commands['m'] = set_attributes;
+  commands['n'] = report_cursor;
+  commands['h'] = set_modes<true>;
+  commands['l'] = set_modes<false>;
+  commands['p'] = reassign_keys;
+  return commands;
+}
+constexpr std::array<Command, 256> commands = make_commands();
+
+// A complete sequence: the command of its final byte, or, when the byte is no
+// command, its glyph (and the parameters are dropped).
+void execute(Cursor& cursor, std::uint8_t final_byte) {
+  if (const Command command = commands[final_byte])
+    command(cursor, driver.sequence);
+  else
+    draw(cursor, final_byte);
 }
 
-// Reads parameter bytes from `p` on, up to the final byte or the end of the
-// write. Works on locals: the cell stores elsewhere may alias any byte.
-const std::uint8_t* read_parameters(const std::uint8_t* p, const std::uint8_t* end) {
-  std::size_t index = driver.parameter_count - 1;
-  unsigned value = driver.parameters[index];
-  bool dropped = driver.parameter_dropped;
-  const std::uint8_t* const start = p;
+// ---- The parser.
+
+// A sequence always has a first parameter: a missing one is a 0. The other
+// slots are set as their parameters begin.
+void begin_sequence(Sequence& sequence) {
+  sequence.values[0] = 0;
+  sequence.count = 1;
+  sequence.dropped = false;
+}
+
+// Reads the run of parameter bytes from `p` on into the sequence, and answers
+// where it stopped: at the final byte or the end of the run. A value is kept
+// in one byte. Works on locals, since the stores to the sequence may alias any
+// byte.
+const std::uint8_t* read_parameters(Sequence& sequence, const std::uint8_t* p,
+                                    const std::uint8_t* end) {
+  std::size_t last = sequence.count - 1;
+  std::uint8_t value = sequence.values[last];
+  bool dropped = sequence.dropped;
   for (; p != end; ++p) {
     const std::uint8_t byte = *p;
-    const unsigned digit = static_cast<unsigned>(byte) - '0';
-    if (digit <= 9) {
-      value = (value * 10 + digit) & 0xFF;
+    if (byte >= '0' && byte <= '9') {
+      value = static_cast<std::uint8_t>(value * 10 + (byte - '0'));
     } else if (byte == ';') {
       if (!dropped)
-        driver.parameters[index] = static_cast<std::uint8_t>(value);
-      if (index + 1 < max_parameters) {
-        ++index;
-      } else {
+        sequence.values[last] = value;
+      if (last + 1 < max_parameters)
+        ++last;
+      else
         dropped = true;  // the rest are read and thrown away
-      }
       value = 0;
     } else if (byte != '=' && byte != '?') {
       break;
     }
   }
   if (!dropped)
-    driver.parameters[index] = static_cast<std::uint8_t>(value);
-  driver.parameter_count = index + 1;
-  driver.parameter_dropped = dropped;
-  // Every parameter byte is printable, so DOS counts each one.
-  driver.dos_column += static_cast<unsigned>(p - start);
+    sequence.values[last] = value;
+  sequence.count = last + 1;
+  sequence.dropped = dropped;
   return p;
 }
 
-// The final byte of a sequence.
-void sequence_final(Cursor& cursor, std::uint8_t byte) {
-  driver.parse = Parse::ground;
-  if (!run_command(cursor, byte))
-    draw(cursor, byte);
-}
-
-// One byte handed on by DOS to the driver.
-void driver_byte(Cursor& cursor, std::uint8_t byte) {
-  switch (driver.parse) {
-    case Parse::sequence:
-      // Parameter bytes never get here: read_parameters takes them in runs,
-      // so this is the final byte (or a space of a tab).
-      sequence_final(cursor, byte);
-      return;
-    case Parse::after_escape:
-      driver.parse = Parse::ground;
-      if (byte == '[') {
-        begin_sequence();
-        return;
-      }
-      break;  // the ESC is dropped and this byte taken as it is
-    case Parse::ground:
-      break;
-  }
-  switch (kinds[byte]) {
-    case carriage_return:
-      cursor.column = 0;
-      break;
-    case line_feed:
-      next_row(cursor);
-      break;
-    case backspace:
-      if (cursor.column > 0)
-        --cursor.column;
-      break;
-    case bell:
-      ring_bell(cursor);
-      break;
-    case esc:
-      driver.parse = Parse::after_escape;
-      break;
-    case glyph:
-    case tab:
-    case eof:
-      draw(cursor, byte);
-      break;
-  }
-}
-
-// Draws the run of plain glyphs from `p` on, and answers where it stopped.
-const std::uint8_t* draw_glyphs(Cursor& cursor, const std::uint8_t* p, const std::uint8_t* end) {
-  const std::uint8_t attribute = driver.attribute;
-  unsigned dos_column = driver.dos_column;
-  std::uint8_t* cell = machine().text_buffer + cell_offset(cursor.row, cursor.column);
-  int column = cursor.column;
+// The driver: every byte DOS hands on goes through this loop, in the state the
+// bytes before left. Text is drawn in whole runs; a complete sequence goes to
+// the executor.
+void drive(Cursor& cursor, const std::uint8_t* p, const std::uint8_t* const end) {
+  State state = driver.state;
+  Sequence& sequence = driver.sequence;
   while (p != end) {
     const std::uint8_t byte = *p;
-    if (kinds[byte] != glyph)
-      break;
-    ++p;
-    dos_column += counts_as_column(byte);
-    cell[0] = byte;
-    cell[1] = attribute;
-    if (column < last_column) {
-      ++column;
-      cell += 2;
+    switch (state) {
+      case State::after_escape:
+        if (byte == '[') {
+          begin_sequence(sequence);
+          state = State::parameters;
+          ++p;
+          break;
+        }
+        state = State::ground;
+        [[fallthrough]];  // the ESC is dropped and this byte taken as it is
+      case State::ground:
+        if (is_text[byte]) {
+          p = draw_text(cursor, p, end);
+          break;
+        }
+        ++p;
+        if (byte == escape)
+          state = State::after_escape;
+        else
+          controls[byte](cursor);
+        break;
+      case State::parameters:
+        p = read_parameters(sequence, p, end);
+        if (p != end) {
+          state = State::ground;
+          execute(cursor, *p++);
+        }
+        break;
+    }
+  }
+  driver.state = state;
+}
+
+// ---- DOS's character output.
+
+// What DOS does with a byte before the driver sees it: it hands the byte on
+// and counts it as a column when printable (control codes and DEL are not);
+// a carriage return starts the count again and a backspace takes one off.
+// It keeps the end-of-file byte and the tab for itself.
+constexpr bool counts_as_column(std::uint8_t byte) {
+  return byte >= 32 && byte != 127;
+}
+
+// The bytes that do anything to the count but add to it.
+constexpr bool moves_count(std::uint8_t byte) {
+  return byte == '\r' || byte == '\b' || byte == '\t' || byte == end_of_file;
+}
+
+// One byte into the count; false for a byte DOS keeps for itself.
+bool count_byte(unsigned& column, std::uint8_t byte) {
+  if (byte == '\r')
+    column = 0;
+  else if (byte == '\b')
+    column -= column > 0 ? 1 : 0;
+  else if (byte == '\t' || byte == end_of_file)
+    return false;
+  else
+    column += counts_as_column(byte);
+  return true;
+}
+
+// Adds a block of 32 bytes in one sum, which compilers do many bytes at once;
+// false, with nothing added, when a byte in it does more than add.
+constexpr std::ptrdiff_t block = 32;
+bool count_block(unsigned& column, const std::uint8_t* p) {
+  unsigned added = 0;
+  unsigned moved = 0;
+  for (std::ptrdiff_t i = 0; i < block; ++i) {
+    added += counts_as_column(p[i]);
+    moved |= moves_count(p[i]);
+  }
+  if (moved != 0)
+    return false;
+  column += added;
+  return true;
+}
+
+// Counts the bytes from `p` on up to the first one DOS keeps for itself, and
+// answers where it stopped.
+const std::uint8_t* count_columns(const std::uint8_t* p, const std::uint8_t* end) {
+  unsigned column = dos_column;
+  while (p != end) {
+    if (end - p >= block && count_block(column, p)) {
+      p += block;
       continue;
     }
-    cursor.column = last_column;
-    after_last_column(cursor);
-    column = cursor.column;
-    cell = machine().text_buffer + cell_offset(cursor.row, column);
+    const std::uint8_t* const stop = p + std::min(block, end - p);
+    while (p != stop && count_byte(column, *p))
+      ++p;
+    if (p != stop)
+      break;
   }
-  cursor.column = column;
-  driver.dos_column = dos_column;
+  dos_column = column;
   return p;
+}
+
+// Hands the bytes from `p` on to the driver, up to the first one DOS keeps
+// for itself, and answers where it stopped.
+const std::uint8_t* hand_on(Cursor& cursor, const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t* const stop = count_columns(p, end);
+  drive(cursor, p, stop);
+  return stop;
+}
+
+// DOS expands a tab itself, so the driver sees spaces, up to the next tab stop.
+void expand_tab(Cursor& cursor) {
+  static constexpr std::uint8_t spaces[tab_width] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  hand_on(cursor, spaces, spaces + (tab_width - dos_column % tab_width));
 }
 
 }  // namespace
@@ -401,56 +483,12 @@ void ansi_console_write(const std::uint8_t* bytes, std::size_t count) {
   if (bytes == nullptr)
     return;
   Cursor cursor = load_cursor();
-  const std::uint8_t* p = bytes;
   const std::uint8_t* const end = bytes + count;
-  while (p != end) {
-    if (driver.parse == Parse::sequence) {
-      p = read_parameters(p, end);
-      if (p == end)
-        break;
-      // A final that DOS passes on unchanged and counts goes straight in;
-      // the others take the general path below.
-      if (*p >= 32) {
-        driver.dos_column += counts_as_column(*p);
-        sequence_final(cursor, *p++);
-        continue;
-      }
-    } else if (driver.parse == Parse::ground) {
-      if (kinds[*p] == glyph) {
-        p = draw_glyphs(cursor, p, end);
-        continue;
-      }
-      if (*p == escape && end - p >= 2 && p[1] == '[') {
-        driver.dos_column += 1;  // the "[" counts, the ESC does not
-        begin_sequence();
-        p += 2;
-        continue;
-      }
-    }
-    const std::uint8_t byte = *p++;
-    switch (byte) {
-      case end_of_file:
-        store_cursor(cursor);
-        return;
-      case '\t':
-        // DOS expands the tab itself, so the driver only ever sees spaces.
-        do {
-          ++driver.dos_column;
-          driver_byte(cursor, ' ');
-        } while (driver.dos_column % tab_width != 0);
-        continue;
-      case '\r':
-        driver.dos_column = 0;
-        break;
-      case '\b':
-        if (driver.dos_column > 0)
-          --driver.dos_column;
-        break;
-      default:
-        driver.dos_column += counts_as_column(byte);
-        break;
-    }
-    driver_byte(cursor, byte);
+  const std::uint8_t* p = hand_on(cursor, bytes, end);
+  // Stopped at a tab, or at the end-of-file byte, which ends the write.
+  while (p != end && *p == '\t') {
+    expand_tab(cursor);
+    p = hand_on(cursor, p + 1, end);
   }
   store_cursor(cursor);
 }
@@ -461,6 +499,7 @@ std::uint8_t ansi_console_attribute() {
 
 void ansi_console_reset() {
   driver = Driver{};
+  dos_column = 0;
 }
 
 }  // namespace pc
