@@ -107,19 +107,12 @@ void copy_cells(const std::uint8_t* source, std::uint16_t count) {
 }
 
 void paint_attributes(std::uint16_t count, std::uint8_t attribute) {
-  std::uint8_t* cell = cells() + cell_offset();
-  for (std::uint16_t i = 0; i < count; ++i)
-    cell[2 * i + 1] = attribute;
+  pc::paint_attribute_run(position_row - 1, position_column - 1, count, attribute,
+                          pc::RunDirection::across);
 }
 
 void paint_column(std::uint8_t row, std::uint8_t column, std::uint16_t count) {
-  const std::uint8_t kept_row = position_row;
-  const std::uint8_t kept_column = position_column;
-  set_position(row, column);
-  std::uint8_t* cell = cells() + cell_offset();
-  for (std::uint16_t i = 0; i < count; ++i)
-    cell[160 * i + 1] = frame_attribute;
-  set_position(kept_row, kept_column);
+  pc::paint_attribute_run(row - 1, column - 1, count, frame_attribute, pc::RunDirection::down);
 }
 
 std::uint16_t read_key() {

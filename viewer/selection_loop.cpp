@@ -96,13 +96,8 @@ std::uint8_t read_action_key() {
 
 void attribute_run(std::uint8_t row, std::uint8_t column, std::uint8_t attribute,
                    std::uint8_t count, std::uint8_t direction) {
-  std::uint8_t* buffer = pc::machine().text_buffer;
-  const long step = direction == 0 ? 2 : static_cast<long>(pc::row_bytes);
-  long at = static_cast<long>(row) * static_cast<long>(pc::row_bytes) + column * 2L - 1;
-  // Cells outside the text buffer are skipped, so a run never writes past it.
-  for (unsigned i = 0; i < count; ++i, at += step)
-    if (at >= 0 && at < static_cast<long>(pc::text_buffer_size))
-      buffer[at] = attribute;
+  pc::paint_attribute_run(row, column - 1, count, attribute,
+                          direction == 0 ? pc::RunDirection::across : pc::RunDirection::down);
 }
 
 void selection_loop(std::uint8_t interface_flag) {

@@ -51,6 +51,15 @@ void put_cell(int row, int column, std::uint8_t character, std::uint8_t attribut
   cell[1] = attribute;
 }
 
+void paint_attribute_run(int row, int column, std::size_t count, std::uint8_t attribute,
+                         RunDirection direction) {
+  const long step = direction == RunDirection::across ? 2 : static_cast<long>(row_bytes);
+  long at = row * static_cast<long>(row_bytes) + column * 2L + 1;
+  for (std::size_t i = 0; i < count; ++i, at += step)
+    if (at >= 0 && at < static_cast<long>(text_buffer_size))
+      the_machine.text_buffer[at] = attribute;
+}
+
 void scroll_up(std::uint8_t attribute) {
   std::uint8_t* buffer = the_machine.text_buffer;
   std::memmove(buffer, buffer + row_bytes, text_buffer_size - row_bytes);

@@ -59,6 +59,16 @@ inline std::size_t cell_offset(int row, int column) {
 }
 void put_cell(int row, int column, std::uint8_t character, std::uint8_t attribute);
 
+// Which way a run of cells goes: along the rows in buffer order (on from the
+// end of one row into the next), or down a column.
+enum class RunDirection : std::uint8_t { across, down };
+
+// Sets the attribute of `count` cells, from the cell at `row`, `column` on,
+// and leaves their characters. Cells outside the text buffer are skipped, so
+// a run never writes past it.
+void paint_attribute_run(int row, int column, std::size_t count, std::uint8_t attribute,
+                         RunDirection direction);
+
 // Moves rows 1 to 24 up one row and fills the bottom row with spaces in the
 // given attribute.
 void scroll_up(std::uint8_t attribute);
