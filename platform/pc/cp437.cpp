@@ -62,6 +62,37 @@ Utf8Glyph cp437_to_utf8(std::uint8_t code) {
           3};
 }
 
+std::optional<char32_t> next_utf8_character(std::string_view text, std::size_t& index) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(index);
+  int extra = 0;
+  char32_t value = 0;
+  if (lead < 0x80) {
+    value = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    value = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    value = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    value = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (index + static_cast<std::size_t>(extra) >= text.size())
+    return std::nullopt;
+  for (int i = 1; i <= extra; ++i) {
+    const unsigned char next = byte(index + static_cast<std::size_t>(i));
+    if ((next & 0xC0) != 0x80)
+      return std::nullopt;
+    value = (value << 6) | (next & 0x3F);
+  }
+  index += static_cast<std::size_t>(extra) + 1;
+  return value;
+}
+
 int unicode_to_cp437(char32_t character) {
   // Code 0 shows as a space; a typed space is code 32, so the search starts at 1.
   for (int code = 1; code < 256; ++code) {

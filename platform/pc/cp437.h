@@ -2,7 +2,9 @@
 // a glyph, and each glyph maps back to its code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace pc {
@@ -21,6 +23,10 @@ struct Utf8Glyph {
 
 // The glyph that code page 437 code `code` shows, as UTF-8.
 Utf8Glyph cp437_to_utf8(std::uint8_t code);
+
+// The character of UTF-8 text that starts at `index`, with `index` moved past
+// it; none, and `index` kept, for a malformed or cut sequence.
+std::optional<char32_t> next_utf8_character(std::string_view text, std::size_t& index);
 
 // Whether code `code` draws nothing but its background: 00h, 20h and FFh.
 bool cp437_blank(std::uint8_t code);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -58,6 +59,24 @@ TEST(Cp437, CharactersOutsideTheCodePageHaveNoCode) {
   for (char32_t character : {U'\u20AC', U'\u00E3', U'\u4E2D', U'\U0001F600', U'\u2603'})
     EXPECT_EQ(pc::unicode_to_cp437(character), -1)
         << std::hex << static_cast<std::uint32_t>(character);
+}
+
+TEST(Cp437, Utf8ReadBackAndRefused) {
+  for (int code = 0; code < 256; ++code) {
+    const pc::Utf8Glyph glyph = pc::cp437_to_utf8(static_cast<std::uint8_t>(code));
+    std::size_t index = 0;
+    EXPECT_EQ(pc::next_utf8_character(glyph.text(), index),
+              pc::cp437_to_unicode(static_cast<std::uint8_t>(code)))
+        << "code " << code;
+    EXPECT_EQ(index, glyph.length);
+  }
+  // A lead byte cut short, a lone continuation, a continuation missing inside,
+  // a lead byte no character has.
+  for (const std::string_view broken : {"\xC3", "\x80", "\xE2\x94", "\xE2\x41\x80", "\xF8\x88"}) {
+    std::size_t index = 0;
+    EXPECT_FALSE(pc::next_utf8_character(broken, index)) << broken.size();
+    EXPECT_EQ(index, 0u);
+  }
 }
 
 }  // namespace

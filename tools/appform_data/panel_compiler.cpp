@@ -80,23 +80,10 @@ std::vector<SourceLine> meaningful_lines(std::string_view text, std::string_view
 std::string to_cp437(std::string_view text, const std::string& where) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead < 0x80             ? 0
-                      : (lead & 0xE0) == 0xC0 ? 1
-                      : (lead & 0xF0) == 0xE0 ? 2
-                      : (lead & 0xF8) == 0xF0 ? 3
-                                              : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size() + (extra == 0)) {
+    const std::optional<char32_t> character = pc::next_utf8_character(text, i);
+    if (!character)
       throw CompileError(where + ": not valid UTF-8");
-    }
-    char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80)
-        throw CompileError(where + ": not valid UTF-8");
-      code = (code << 6) | (next & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
+    const char32_t code = *character;
     if (code < 32 || code == 127) {
       throw CompileError(where + ": control characters would break the panel's frame");
     }

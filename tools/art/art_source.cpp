@@ -30,39 +30,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-// One UTF-8 character from `text` at `index`, which moves past it; nullopt
-// for a malformed sequence.
-std::optional<char32_t> next_character(std::string_view text, std::size_t& index) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(index);
-  int extra = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    value = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    value = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    value = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    value = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (index + static_cast<std::size_t>(extra) >= text.size())
-    return std::nullopt;
-  for (int i = 1; i <= extra; ++i) {
-    const unsigned char next = byte(index + static_cast<std::size_t>(i));
-    if ((next & 0xC0) != 0x80)
-      return std::nullopt;
-    value = (value << 6) | (next & 0x3F);
-  }
-  index += static_cast<std::size_t>(extra) + 1;
-  return value;
-}
-
 std::optional<std::uint8_t> hex_byte(std::string_view digits) {
   if (digits.size() != 2)
     return std::nullopt;
@@ -166,7 +133,7 @@ SourceResult read_source(std::string_view text, std::string_view name) {
     for (auto& cell : glyphs[row - 1])
       cell = ' ';
     for (std::size_t at = 0; at < line.size();) {
-      const std::optional<char32_t> character = next_character(line, at);
+      const std::optional<char32_t> character = pc::next_utf8_character(line, at);
       if (!character) {
         result.errors.push_back(place(name, number) + "not UTF-8");
         break;
