@@ -1,6 +1,7 @@
 // Drawing straight into the colour text buffer and reading the BIOS keyboard:
 // every screen of the form generator is made of these few operations. Rows
-// and columns count from 1; nothing here checks a position or a count.
+// and columns count from 1. Only the attribute runs check a position or a
+// count: they stop at the end of the text buffer.
 #pragma once
 
 #include <cstdint>
