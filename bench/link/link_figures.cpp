@@ -273,6 +273,17 @@ void print_figures(int design, const Link& link, const Reference& ref,
     pc_from = ref.looks[m.look].pc_ms;
     look_from = m.look;
   }
+  // The whole of each part, from the key as typed, the link's round trip in it.
+  const auto whole = [&](const char* what, std::uint64_t typed_us, std::uint64_t pc_key_ms,
+                         std::size_t look) {
+    if (shown.at_us[look] == 0)
+      return;
+    std::printf("  %s: PC %llu ms, screen %.0f ms after the key was typed\n", what,
+                static_cast<unsigned long long>(ref.looks[look].pc_ms - pc_key_ms),
+                (static_cast<double>(shown.at_us[look]) - static_cast<double>(typed_us)) / 1000.0);
+  };
+  whole("key to the menu ready", shown.design_key_us, design_key_ms, ref.after_escape - 1);
+  whole("ESC to the end", shown.escape_key_us, ref.escape_pc_ms, ref.looks.size() - 1);
   std::printf("  bytes sent: key to menu %llu, ESC to the end %llu\n",
               static_cast<unsigned long long>(shown.bytes_to_menu),
               static_cast<unsigned long long>(shown.bytes_to_end));

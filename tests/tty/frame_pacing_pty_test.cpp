@@ -24,15 +24,19 @@ namespace {
 constexpr int steps = 20;
 constexpr std::uint32_t step_ms = 20;
 
+// A whole screen a step: the step's number over rows of shades that change
+// from step to step, so that each frame is as large as a fade's.
 void draw_step(int step) {
+  for (int row = 1; row < pc::screen_rows; ++row)
+    for (int column = 0; column < pc::screen_columns; ++column)
+      pc::put_cell(row, column, step % 2 == 0 ? 0xB0 : 0xB1, 0x07);
   char text[16];
   std::snprintf(text, sizeof text, "step %02d", step);
   for (int i = 0; text[i] != 0; ++i)
     pc::put_cell(0, i, static_cast<std::uint8_t>(text[i]), 0x07);
 }
 
-// The program: a counter drawn step by step, the screen of each step shown
-// for step_ms.
+// The program: screens drawn step by step, each shown for step_ms.
 void counting_program() {
   for (int step = 0; step < steps; ++step) {
     draw_step(step);
@@ -53,6 +57,9 @@ enum class Answers {
   at_once,   // every query as it arrives, as a local terminal does
   held,      // the start-up query; the frames' only once the last step shows
   start_up,  // the start-up query only
+  // the start-up query; then Ctrl+C while a frame's answer is held, and the
+  // answer a while later
+  interrupted,
 };
 
 struct Played {
@@ -60,6 +67,8 @@ struct Played {
   int frame_queries = 0;
   std::string last_screen_mismatch;
   bool exited_cleanly = false;
+  int end_signal = 0;               // the signal the run ended by, 0 for an exit
+  bool ended_after_answer = false;  // the held answer went before the run ended
 };
 
 Played play_terminal(Answers answers) {
@@ -85,15 +94,25 @@ Played play_terminal(Answers answers) {
   int held = 0;
   constexpr char answer[] = "\x1b[?62;22c";
   auto reply = [&] { (void)!write(master, answer, sizeof answer - 1); };
+  bool interrupt_sent = false;
+  bool answered_late = false;
   for (;;) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 10'000) <= 0)
+    const int ready = poll(&p, 1, interrupt_sent && held > 0 ? 200 : 10'000);
+    if (ready == 0 && interrupt_sent && held > 0) {
+      for (; held > 0; --held)
+        reply();
+      answered_late = true;
+      continue;
+    }
+    if (ready <= 0)
       break;  // the run hangs: it is killed below
     char bytes[4096];
     const ssize_t n = read(master, bytes, sizeof bytes);
     if (n <= 0) {
       if (n < 0 && errno == EINTR)
         continue;
+      played.ended_after_answer = answered_late;
       break;  // the program has ended
     }
     out.append(bytes, static_cast<std::size_t>(n));
@@ -109,8 +128,12 @@ Played play_terminal(Answers answers) {
       const bool start_up = queries++ == 0;
       if ((start_up && answers != Answers::none) || (!start_up && answers == Answers::at_once))
         reply();
-      else if (!start_up && answers == Answers::held)
+      else if (!start_up && (answers == Answers::held || answers == Answers::interrupted))
         ++held;
+    }
+    if (answers == Answers::interrupted && held > 0 && !interrupt_sent) {
+      (void)!write(master, "\x03", 1);
+      interrupt_sent = true;
     }
     if (held > 0 && screen.mismatch(last, ColourDepth::direct).empty()) {
       for (; held > 0; --held)
@@ -124,6 +147,7 @@ Played play_terminal(Answers answers) {
   played.frame_queries = queries - 1;
   played.last_screen_mismatch = screen.mismatch(last, ColourDepth::direct);
   played.exited_cleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  played.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return played;
 }
 
@@ -153,6 +177,12 @@ TEST(FramePacingOnAPty, FramesWaitForTheTerminalAndTheRunEndsOnTheLastScreen) {
     }
     EXPECT_EQ(played.last_screen_mismatch, "");
   }
+}
+
+TEST(FramePacingOnAPty, CtrlCWaitsForTheAnswersOnTheirWaySoThatTheShellNeverGetsThem) {
+  const Played played = play_terminal(Answers::interrupted);
+  EXPECT_EQ(played.end_signal, SIGINT);
+  EXPECT_TRUE(played.ended_after_answer);
 }
 
 }  // namespace

@@ -121,9 +121,19 @@ TEST(FramePacing, ASlowLinkGetsFewerStepsWithoutAQueueAndTheLastOnTime) {
   }
 }
 
+TEST(FramePacing, ARemoteLinkWithRoomToSpareGetsEveryFrameOnTime) {
+  // A piece's lines, 50 ms apart, over a long round trip: nothing waits for
+  // the answers, whether the link's rate is known or not.
+  FramePacing pacing = answering(160'000);
+  Link link{160'000, 32'000};
+  const FadeRun run = run_fade(pacing, link, 120, 50'000, 40);
+  EXPECT_EQ(run.frames_sent, 40);
+  EXPECT_EQ(run.last_sent_us, 39 * 50'000u);
+}
+
 TEST(FramePacing, ATerminalThatStopsAnsweringIsWaitedForOnlySoLong) {
   FramePacing pacing = answering(10'000);
-  pacing_sent(pacing, 100, true, 0);
+  pacing_sent(pacing, 4000, true, 0);
   const std::uint64_t overdue = answer_wait_us + 4 * 10'000;
   EXPECT_FALSE(pacing_ready(pacing, overdue - 1));
   EXPECT_EQ(pacing_wait_us(pacing, 10), overdue - 10);
@@ -137,7 +147,7 @@ TEST(FramePacing, ATerminalThatStopsAnsweringIsWaitedForOnlySoLong) {
   // An answer that comes after all makes the frames wait for answers again.
   pacing_answered(pacing, overdue + 2);
   EXPECT_TRUE(pacing_wants_query(pacing, overdue + 3));
-  pacing_sent(pacing, 100, true, overdue + 3);
+  pacing_sent(pacing, 4000, true, overdue + 3);
   EXPECT_FALSE(pacing_ready(pacing, overdue + 4));
 }
 

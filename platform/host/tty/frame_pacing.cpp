@@ -4,6 +4,10 @@ namespace host::tty {
 namespace {
 
 constexpr std::uint64_t never = ~std::uint64_t{0};
+// The shortest time on an idle link that is taken as a measure of its rate.
+constexpr std::uint64_t idle_sample_us = 5000;
+// The bytes that may be on their way while the link's rate is not known.
+constexpr std::uint64_t unknown_rate_bytes = 2048;
 
 const FramePacing::Sent& oldest(const FramePacing& p) {
   return p.sent[p.first];
@@ -15,6 +19,13 @@ const FramePacing::Sent& awaited(const FramePacing& p, int k) {
 
 std::uint64_t overdue_at(const FramePacing& p) {
   return oldest(p).at_us + answer_wait_us + 4 * p.round_trip_us;
+}
+
+std::uint64_t unanswered_bytes(const FramePacing& p) {
+  std::uint64_t bytes = p.unqueried_bytes;
+  for (int k = 0; k < p.count; ++k)
+    bytes += awaited(p, k).bytes;
+  return bytes;
 }
 
 std::uint64_t transfer_us(const FramePacing& p, std::uint64_t bytes) {
@@ -68,7 +79,13 @@ bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
     pacing.silent = true;
     return true;
   }
-  return pacing.count < FramePacing::capacity && now_us >= pacing.link_free_us;
+  if (pacing.count == FramePacing::capacity)
+    return false;
+  // Until the rate is known, small frames go while few bytes are on their
+  // way, and a large one waits for the answers, which then tell the rate.
+  if (pacing.bytes_per_s == 0)
+    return unanswered_bytes(pacing) < unknown_rate_bytes;
+  return now_us >= pacing.link_free_us;
 }
 
 bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us) {
@@ -113,18 +130,25 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
     pacing.round_trip_us = answer_us;
   // The answer took a round trip after the terminal had taken the frame; the
   // frame was on the link from when it was written, or from when the one
-  // before it was taken if that was later.
+  // before it was taken if it had to wait for that. Then the round trip
+  // drops out; on an idle link it does not, and as it was itself measured
+  // with a frame's bytes, only a long time there tells the rate.
   const std::uint64_t taken = now_us - pacing.round_trip_us;
-  const std::uint64_t started = s.at_us > pacing.last_taken_us ? s.at_us : pacing.last_taken_us;
-  // The rate over the recent frames, by bytes rather than by frame, so that
-  // a small frame's answer delayed by scheduling counts for little.
-  pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + s.bytes;
-  pacing.measured_us = pacing.measured_us * 7 / 8 + (taken > started ? taken - started : 1);
-  pacing.bytes_per_s = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
-  if (pacing.bytes_per_s == 0)
-    pacing.bytes_per_s = 1;
+  const bool queued = pacing.last_taken_us > s.at_us;
+  const std::uint64_t started = queued ? pacing.last_taken_us : s.at_us;
+  const std::uint64_t on_link_us = taken > started ? taken - started : 0;
+  if (queued || on_link_us >= idle_sample_us) {
+    // The rate over the recent frames, by bytes rather than by frame, so
+    // that a small frame's answer delayed by scheduling counts for little.
+    pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + s.bytes;
+    pacing.measured_us = pacing.measured_us * 7 / 8 + (on_link_us > 0 ? on_link_us : 1);
+    pacing.bytes_per_s = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
+    if (pacing.bytes_per_s == 0)
+      pacing.bytes_per_s = 1;
+  }
   pacing.last_taken_us = taken;
-  pacing.link_free_us = link_free_after(pacing, taken);
+  pacing.link_free_us = pacing.bytes_per_s == 0 ? (pacing.count == 0 ? taken : never)
+                                                : link_free_after(pacing, taken);
 }
 
 std::uint64_t pacing_answers_due_us(const FramePacing& pacing, std::uint64_t now_us) {

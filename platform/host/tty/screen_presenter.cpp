@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/screen/blink_clock.h"
+#include "host/tty/fade_ends.h"
 #include "host/tty/frame_encoder.h"
 #include "host/tty/frame_pacing.h"
 #include "host/tty/monotonic_clock.h"
@@ -31,14 +32,7 @@ bool notice_shown = false;
 bool blink_active = false;
 FramePacing pacing;
 bool frame_held = false;  // the screen changed while the link was busy
-
-// A fade's last step is shown even when the link skips the steps before it:
-// the image before a fade turns or stops, while it waits to be sent, is kept.
-constexpr int most_fade_ends = 4;
-ScreenImage fade_ends[most_fade_ends];
-int fade_end_count = 0;
-ScreenImage seen_image;  // the image the last present took from the machine
-int seen_trend = 0;      // whether it was brighter (1) or darker (-1) than the one before
+FadeEnds fade_ends;
 
 void show_notice() {
   char text[160];
@@ -63,37 +57,12 @@ const ScreenImage& image_in_view(const ScreenImage& full) {
   return view_image;
 }
 
-bool same_image(const ScreenImage& a, const ScreenImage& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-int brightness(const ScreenImage& i) {
-  int sum = 0;
-  for (const auto& colour : i.rgb)
-    sum += colour[0] + colour[1] + colour[2];
-  return sum;
-}
-
-// Keeps the image seen before `next` when a fade ended there and it was not
-// sent: the palette had been moving one way and now moves the other or stops.
-void keep_fade_end(const ScreenImage& next) {
-  if (same_image(next, seen_image))
-    return;
-  const int step = brightness(next) - brightness(seen_image);
-  const int trend = step > 0 ? 1 : step < 0 ? -1 : 0;
-  if (seen_trend != 0 && trend != seen_trend && fade_end_count < most_fade_ends &&
-      !same_image(seen_image, shown_image))
-    fade_ends[fade_end_count++] = seen_image;
-  seen_image = next;
-  seen_trend = trend;
-}
-
 // The image to send next: a fade's end kept back, else the screen as it
 // stands when the terminal does not show it yet; null when nothing is to send.
 const ScreenImage* next_to_send() {
-  if (fade_end_count > 0)
-    return &fade_ends[0];
-  if (!renderer.valid || !same_image(image, shown_image))
+  if (const ScreenImage* end = fade_end_waiting(fade_ends))
+    return end;
+  if (!renderer.valid || std::memcmp(&image, &shown_image, sizeof image) != 0)
     return &image;
   return nullptr;
 }
@@ -112,10 +81,8 @@ void send(const ScreenImage& next, bool final_frame) {
     pacing_sent(pacing, bytes, query, now);
   }
   shown_image = next;
-  if (&next == &fade_ends[0]) {
-    --fade_end_count;
-    std::memmove(fade_ends, fade_ends + 1, sizeof fade_ends[0] * fade_end_count);
-  }
+  if (&next == fade_end_waiting(fade_ends))
+    fade_end_sent(fade_ends);
 }
 
 }  // namespace
@@ -124,6 +91,7 @@ void start_presenter() {
   const TerminalKind kind = terminal_kind_from_environment();
   renderer_reset(renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false});
   pacing_reset(pacing);
+  fade_ends_reset(fade_ends);
 }
 
 void pace_by_answers(std::uint64_t round_trip_us) {
@@ -176,7 +144,7 @@ void present(bool final_frame) {
     return;
   }
   image_from_machine(image, !final_frame && blink_hidden_at(now_ms()));
-  keep_fade_end(image);
+  fade_ends_take(fade_ends, image, shown_image);
   // The programs test for keys far more often than they change the screen.
   // While the terminal has not taken the last frame the screen waits, and
   // then goes as it stands by then; the final frame goes at once.

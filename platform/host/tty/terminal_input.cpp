@@ -20,6 +20,11 @@ namespace {
 
 KeyDecoder decoder{};
 
+[[noreturn]] void end_by_key(int signal_number) {
+  take_frame_answers();
+  end_by_signal(signal_number);
+}
+
 void on_input(void*, DecodedInput input) {
   switch (input.kind) {
     case InputKind::key:
@@ -29,9 +34,9 @@ void on_input(void*, DecodedInput input) {
         pc::push_key(input.key);
       return;
     case InputKind::interrupt:
-      end_by_signal(SIGINT);
+      end_by_key(SIGINT);
     case InputKind::quit:
-      end_by_signal(SIGQUIT);
+      end_by_key(SIGQUIT);
     case InputKind::suspend:
       raise(SIGTSTP);
       return;
@@ -86,6 +91,27 @@ void pump(std::int64_t timeout_us) {
       hang_up();
   }
   decoder_expire(decoder, now_ms(), on_input, nullptr);
+}
+
+void take_frame_answers() {
+  // A decoder of its own, as this may be called from within the other's
+  // feeding; what else comes meanwhile is dropped.
+  KeyDecoder late{};
+  decoder_reset(late);
+  auto count_answer = [](void*, DecodedInput input) {
+    if (input.kind == InputKind::device_attributes)
+      frame_answered();
+  };
+  while (const int due_ms = frame_answers_due_ms(now_ms())) {
+    pollfd ready{terminal_fd(), POLLIN, 0};
+    std::uint8_t bytes[512];
+    if (poll(&ready, 1, due_ms) <= 0)
+      return;
+    const ssize_t n = read(terminal_fd(), bytes, sizeof bytes);
+    if (n <= 0)
+      return;
+    decoder_feed(late, bytes, static_cast<std::size_t>(n), now_ms(), count_answer, nullptr);
+  }
 }
 
 void set_escape_wait(std::uint32_t wait_ms) {

@@ -12,6 +12,11 @@ void start_input();
 // signal, and takes whatever input there is.
 void pump(std::int64_t timeout_us);
 
+// Takes in the answers to the frames' queries that are still on their way,
+// for as long as they may take, dropping whatever else comes: at the end of
+// the run, so that they do not reach the shell as typing.
+void take_frame_answers();
+
 // How long a lone ESC waits before it is taken as the ESC key.
 void set_escape_wait(std::uint32_t wait_ms);
 

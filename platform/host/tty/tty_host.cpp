@@ -71,13 +71,6 @@ void wait_for_answers() {
     pump(static_cast<std::int64_t>(give_up - now_us()));
 }
 
-// The answers to the last frames' queries are still on their way: taken in
-// here, they cannot reach the shell as typing.
-void take_frame_answers() {
-  while (const int due_ms = frame_answers_due_ms(now_ms()))
-    pump(std::int64_t{due_ms} * 1000);
-}
-
 // In a run that keeps its screen, the shell's prompt comes on the row where
 // the program left the cursor, as on DOS, at the terminal's first column; a
 // line the program left half written is ended first.
