@@ -210,14 +210,17 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
         continue;
       last = std::move(look);
       // A screen is one of the looks still to come, up to the next fade
-      // end: the same look comes again later (black, the title at its
-      // brightest).
-      const std::size_t limit = mark < marks.size() ? marks[mark].look : ref.looks.size() - 1;
-      for (std::size_t i = next; i <= limit; ++i) {
+      // end, or the one after when that never showed (a frame that came
+      // with the next in one read): the same look comes again later
+      // (black, the title at its brightest).
+      const auto mark_look = [&](std::size_t k) {
+        return k < marks.size() ? marks[k].look : ref.looks.size() - 1;
+      };
+      for (std::size_t i = next; i <= mark_look(mark + 1); ++i) {
         if (ref.looks[i].look == last) {
           shown.at_us[i] = r.at_us;
           next = i + 1;
-          if (i == limit)
+          while (mark < marks.size() && marks[mark].look < next)
             ++mark;
           break;
         }
