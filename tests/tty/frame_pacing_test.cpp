@@ -139,16 +139,20 @@ TEST(FramePacing, ATerminalThatStopsAnsweringIsWaitedForOnlySoLong) {
   EXPECT_EQ(pacing_wait_us(pacing, 10), overdue - 10);
   EXPECT_EQ(pacing_answers_due_us(pacing, 10), overdue - 10);
   EXPECT_TRUE(pacing_ready(pacing, overdue));
-  // Silent: frames go as they come, without queries, and the end of the
-  // run does not wait for the answers.
-  EXPECT_FALSE(pacing_wants_query(pacing, overdue + 1));
+  // Silent: frames go as they come, a query with one in each probe
+  // interval only, and the end of the run does not wait for the answers.
   EXPECT_TRUE(pacing_ready(pacing, overdue + 1));
   EXPECT_EQ(pacing_answers_due_us(pacing, overdue + 1), 0u);
-  // An answer that comes after all makes the frames wait for answers again.
-  pacing_answered(pacing, overdue + 2);
-  EXPECT_TRUE(pacing_wants_query(pacing, overdue + 3));
-  pacing_sent(pacing, 4000, true, overdue + 3);
-  EXPECT_FALSE(pacing_ready(pacing, overdue + 4));
+  EXPECT_TRUE(pacing_wants_query(pacing, overdue + 1));
+  pacing_sent(pacing, 4000, true, overdue + 1);
+  EXPECT_TRUE(pacing_ready(pacing, overdue + 2));
+  EXPECT_FALSE(pacing_wants_query(pacing, overdue + 2));
+  pacing_sent(pacing, 4000, false, overdue + 2);
+  // A terminal that answers after all has its frames wait for answers again.
+  pacing_answered(pacing, overdue + 20'000);
+  EXPECT_TRUE(pacing_wants_query(pacing, overdue + 20'001));
+  pacing_sent(pacing, 4000, true, overdue + 20'001);
+  EXPECT_FALSE(pacing_ready(pacing, overdue + 20'002));
 }
 
 }  // namespace

@@ -76,7 +76,11 @@ bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
   if (!pacing.answers || pacing.silent || pacing.count == 0)
     return true;
   if (now_us >= overdue_at(pacing)) {
+    // The answers awaited are taken as lost; a query now and then finds
+    // out whether the terminal answers again.
     pacing.silent = true;
+    pacing.count = 0;
+    pacing.unqueried_bytes = 0;
     return true;
   }
   if (pacing.count == FramePacing::capacity)
@@ -89,15 +93,23 @@ bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
 }
 
 bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us) {
-  if (!pacing.answers || pacing.silent || pacing.count == FramePacing::capacity)
+  if (!pacing.answers || pacing.count == FramePacing::capacity)
     return false;
+  const bool probe = now_us - pacing.last_query_us >= probe_interval_us;
+  if (pacing.silent)
+    return probe;
   const bool local = pacing.last_answer_us < local_answer_us;
-  return !local || (pacing.count == 0 && now_us - pacing.last_query_us >= probe_interval_us);
+  return !local || (pacing.count == 0 && probe);
 }
 
 void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::uint64_t now_us) {
-  if (!pacing.answers || pacing.silent)
+  if (!pacing.answers || (pacing.silent && !queried))
     return;
+  if (pacing.silent) {
+    // Only the newest probe of a silent terminal is awaited.
+    pacing.count = 0;
+    pacing.unqueried_bytes = 0;
+  }
   if (pacing.bytes_per_s == 0) {
     pacing.link_free_us = never;
   } else {

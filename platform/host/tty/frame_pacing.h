@@ -60,7 +60,8 @@ void pacing_reset(FramePacing& pacing);
 void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us);
 
 // Whether a frame may be sent at `now_us`; a frame that is overdue makes the
-// terminal silent until it answers again.
+// terminal silent until it answers again: frames then go as they come, one
+// in each probe interval with the query.
 bool pacing_ready(FramePacing& pacing, std::uint64_t now_us);
 
 // Whether the frame about to be sent at `now_us` is to be followed by the query.

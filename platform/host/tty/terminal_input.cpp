@@ -38,6 +38,7 @@ void on_input(void*, DecodedInput input) {
     case InputKind::quit:
       end_by_key(SIGQUIT);
     case InputKind::suspend:
+      take_frame_answers();
       raise(SIGTSTP);
       return;
     default:
