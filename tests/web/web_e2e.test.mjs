@@ -215,3 +215,47 @@ test(
       assert.deepEqual(page.errors, []);
       await page.context().close();
     });
+
+test(
+    'keys: shortcuts that leave the page stay the browser\'s, the programs\' keys are taken',
+    async () => {
+      const page = await chrome.page('litview.html');
+      await until(page, 'prompt', shows('Choose menu interface :'), first_screen_ms);
+      // [key, modifiers, taken by the program]
+      const cases = [
+        ['w', {ctrlKey: true}, false],                    // close the tab
+        ['Tab', {ctrlKey: true, shiftKey: true}, false],  // the tab before
+        ['1', {ctrlKey: true}, false],                    // the first tab
+        ['9', {ctrlKey: true}, false],                    // the last tab
+        ['3', {altKey: true}, false],                     // the third tab, on Linux
+        ['ArrowLeft', {altKey: true}, false],             // back
+        ['BrowserBack', {}, false],
+        ['BrowserForward', {}, false],
+        ['BrowserHome', {}, false],
+        ['BrowserRefresh', {}, false],
+        ['F5', {}, false],
+        ['F10', {}, true],
+        ['Backspace', {}, true],
+        ['Tab', {shiftKey: true}, true],
+        ['x', {altKey: true}, true],
+        ['1', {}, true],
+      ];
+      const taken = await page.evaluate(
+          (cases) => cases.map(([key, modifiers]) => {
+            const event = new KeyboardEvent('keydown', {key, ...modifiers, cancelable: true});
+            window.dispatchEvent(event);
+            return event.defaultPrevented;
+          }),
+          cases);
+      cases.forEach(
+          ([key, modifiers, program], i) =>
+              assert.equal(taken[i], program, `${JSON.stringify(modifiers)} ${key}`));
+      await page.context().close();
+    });
+
+test('the server: a malformed address is refused, and the server goes on serving', async () => {
+  const bad = await fetch(`${chrome.server.url}%E0%A4%A`);
+  assert.equal(bad.status, 400);
+  const good = await fetch(chrome.server.url);
+  assert.equal(good.status, 200);
+});

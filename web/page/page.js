@@ -62,11 +62,13 @@ var Module = (function() {
   function leaves_page(e) {
     if (e.metaKey)
       return true;
-    if (e.ctrlKey && !e.altKey && /^(w|t|n|q|r|l|Tab|PageUp|PageDown|F4|F5)$/i.test(e.key))
+    if (e.ctrlKey && !e.altKey && /^([1-9]|w|t|n|q|r|l|Tab|PageUp|PageDown|F4|F5)$/i.test(e.key))
       return true;
-    if (e.altKey && !e.ctrlKey && /^(ArrowLeft|ArrowRight|Home|F4)$/.test(e.key))
+    // Alt and a digit picks a tab in Chromium on Linux.
+    if (e.altKey && !e.ctrlKey && /^([1-9]|ArrowLeft|ArrowRight|Home|F4)$/.test(e.key))
       return true;
-    return e.key === 'F1' || e.key === 'F5' || e.key === 'F6';
+    // The keyboard's own Back, Forward, Home, Refresh and the like.
+    return /^(F1|F5|F6|Browser.*)$/.test(e.key);
   }
 
   function on_key(e) {
