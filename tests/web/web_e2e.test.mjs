@@ -259,3 +259,45 @@ test('the server: a malformed address is refused, and the server goes on serving
   const good = await fetch(chrome.server.url);
   assert.equal(good.status, 200);
 });
+
+test(
+    'the speaker: a beep sounds whole when the audio starts late, then the audio is suspended',
+    async () => {
+      const page = await chrome.page('appform.html', () => {
+        // An audio output slow to start: each resume takes effect 100 ms late.
+        const resume = AudioContext.prototype.resume;
+        AudioContext.prototype.resume = function() {
+          return new Promise((done) => setTimeout(done, 100)).then(() => resume.call(this));
+        };
+        // How long each tone lasts on the audio clock.
+        window.tones = [];
+        const start = OscillatorNode.prototype.start, stop = OscillatorNode.prototype.stop;
+        OscillatorNode.prototype.start = function(when = 0) {
+          this.from = Math.max(when, this.context.currentTime);
+          return start.call(this, when);
+        };
+        OscillatorNode.prototype.stop = function(when = 0) {
+          window.tones.push(Math.max(when, this.context.currentTime) - this.from);
+          return stop.call(this, when);
+        };
+        const Context = window.AudioContext;
+        window.AudioContext = function() {
+          window.audio = new Context();
+          return window.audio;
+        };
+      });
+      await until(page, 'kind selection', shows('Apply for position of: Writer'), first_screen_ms);
+      // A key that the program does not take lets the page make sound.
+      await page.keyboard.press('Shift');
+      await page.evaluate(async () => {
+        Module.pageTone(2000);
+        await new Promise((done) => setTimeout(done, 50));
+        Module.pageSilence();
+      });
+      await page.waitForTimeout(500);
+      const [tones, state] = await page.evaluate(() => [window.tones, window.audio.state]);
+      assert.equal(tones.length, 1);
+      assert.ok(tones[0] > 0.04, `the beep lasted ${tones[0]} s on the audio clock`);
+      assert.equal(state, 'suspended', 'the audio runs on after the beep');
+      await page.context().close();
+    });

@@ -22,7 +22,7 @@ var Module = (function() {
 
   // The speaker: a square wave, once a gesture has let the page make sound.
   // A running audio context works even when silent, so it is suspended
-  // whenever the speaker is off.
+  // whenever the speaker is off, once the last tone has been heard.
   let audio = null;
   let speaker = null;
   function start_audio() {
@@ -31,16 +31,23 @@ var Module = (function() {
     audio = new AudioContext();
     audio.suspend();
   }
+  // The audio clock stands still until the output has started, which can
+  // take longer than a short beep: a tone lasts on that clock as long as it
+  // was on.
   function stop_tone() {
     if (speaker) {
-      speaker.stop();
+      speaker.stop(speaker.from + (performance.now() - speaker.since) / 1000);
       speaker = null;
     }
   }
   function silence() {
+    const last = speaker;
     stop_tone();
-    if (audio)
-      audio.suspend();
+    if (last)
+      last.onended = () => {
+        if (!speaker)
+          audio.suspend();
+      };
   }
   function tone(hz) {
     if (!audio || (speaker && speaker.frequency.value === hz))
@@ -54,7 +61,9 @@ var Module = (function() {
     speaker.type = 'square';
     speaker.frequency.value = hz;
     speaker.connect(gain);
-    speaker.start();
+    speaker.from = audio.currentTime;
+    speaker.since = performance.now();
+    speaker.start(speaker.from);
   }
 
   // Shortcuts that would take the user away from the page stay the browser's:
