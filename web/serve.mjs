@@ -14,6 +14,7 @@ const types = {
 };
 
 // Answers the server once it listens; its address is in `server.url`.
+// Fails when it cannot listen, as on a port already taken.
 export function serve(site, port = 0) {
   const root = resolve(site);
   const server = createServer(async (request, response) => {
@@ -40,7 +41,8 @@ export function serve(site, port = 0) {
       response.writeHead(404).end();
     }
   });
-  return new Promise((done) => {
+  return new Promise((done, fail) => {
+    server.once('error', fail);
     server.listen(port, '127.0.0.1', () => {
       server.url = `http://127.0.0.1:${server.address().port}/`;
       done(server);
@@ -54,6 +56,9 @@ if (import.meta.url === `file://${process.argv[1]}`) {
     console.error('usage: node web/serve.mjs <site directory> [port]');
     process.exit(2);
   }
-  const server = await serve(site, Number(port || 8037));
+  const server = await serve(site, Number(port || 8037)).catch((error) => {
+    console.error(`serve.mjs: cannot serve the site: ${error.message}`);
+    process.exit(1);
+  });
   console.log(`The web edition is at ${server.url} (Ctrl+C stops the server)`);
 }

@@ -3,6 +3,7 @@
 // form generator through a writer's form to the downloaded application file,
 // which must equal byte for byte the terminal build's for the same keys.
 import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
@@ -301,3 +302,12 @@ test(
       assert.equal(state, 'suspended', 'the audio runs on after the beep');
       await page.context().close();
     });
+
+test('the server: a port already taken is said in one line, with status 1', async () => {
+  const port = String(new URL(chrome.server.url).port);
+  const run = spawnSync(
+      process.execPath, [join(source, 'web/serve.mjs'), site, port],
+      {encoding: 'utf8', timeout: 10000});
+  assert.equal(run.status, 1);
+  assert.match(run.stderr, /^serve\.mjs: cannot serve the site: .*EADDRINUSE.*\n$/);
+});
