@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "host/host.h"
 #include "pc/keyboard.h"
@@ -415,6 +416,55 @@ constexpr bool moves_count(std::uint8_t byte) {
   return byte == '\r' || byte == '\b' || byte == '\t' || byte == end_of_file;
 }
 
+// The same two tests on eight bytes at once, a byte in each lane of a 64-bit
+// word; they answer in the top bit of each lane. No lane carries into the next.
+namespace lanes {
+constexpr std::uint64_t ones = 0x0101010101010101;
+constexpr std::uint64_t top = ones * 0x80;
+constexpr std::uint64_t low = ones * 0x7F;
+
+// The lanes that are not 0.
+constexpr std::uint64_t nonzero(std::uint64_t word) {
+  return (((word & low) + low) | word) & top;
+}
+
+// The lanes that counts_as_column takes.
+constexpr std::uint64_t counted(std::uint64_t word) {
+  const std::uint64_t from_32 = (((word & low) + ones * (128 - 32)) | word) & top;
+  return from_32 & nonzero(word ^ ones * 127);
+}
+
+// The lanes that moves_count takes.
+constexpr std::uint64_t moving(std::uint64_t word) {
+  static_assert(('\b' | 1) == '\t', "one test takes both");
+  const std::uint64_t other = nonzero((word | ones) ^ ones * '\t') & nonzero(word ^ ones * '\r') &
+                              nonzero(word ^ ones * end_of_file);
+  return ~other & top;
+}
+
+// How many lanes answered.
+constexpr unsigned count(std::uint64_t answers) {
+  return static_cast<unsigned>(((answers >> 7) * ones) >> 56);
+}
+
+// The lane tests answer as the byte tests do, for every byte in the first
+// lane beside the neighbours most likely to upset it.
+constexpr bool agree_with_bytes() {
+  constexpr std::uint8_t neighbours[] = {0x00, 0x7F, 0x80, 0xFF, '\t', '\r', 31, 32};
+  for (const std::uint8_t other : neighbours) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const std::uint64_t word = (ones * other & ~std::uint64_t{0xFF}) | byte;
+      const auto b = static_cast<std::uint8_t>(byte);
+      if (count(counted(word)) != counts_as_column(b) + 7u * counts_as_column(other) ||
+          count(moving(word)) != moves_count(b) + 7u * moves_count(other))
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(agree_with_bytes());
+}  // namespace lanes
+
 // One byte into the count; false for a byte DOS keeps for itself.
 bool count_byte(unsigned& column, std::uint8_t byte) {
   if (byte == '\r')
@@ -428,17 +478,19 @@ bool count_byte(unsigned& column, std::uint8_t byte) {
   return true;
 }
 
-// Adds a block of 32 bytes in one sum, which compilers do many bytes at once;
-// false, with nothing added, when a byte in it does more than add.
+// Adds a block of 32 bytes eight at a time; false, with nothing added, when a
+// byte in it does more than add.
 constexpr std::ptrdiff_t block = 32;
 bool count_block(unsigned& column, const std::uint8_t* p) {
   unsigned added = 0;
-  unsigned moved = 0;
-  for (std::ptrdiff_t i = 0; i < block; ++i) {
-    added += counts_as_column(p[i]);
-    moved |= moves_count(p[i]);
+  std::uint64_t moving = 0;
+  for (std::ptrdiff_t i = 0; i < block; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    added += lanes::count(lanes::counted(word));
+    moving |= lanes::moving(word);
   }
-  if (moved != 0)
+  if (moving != 0)
     return false;
   column += added;
   return true;
