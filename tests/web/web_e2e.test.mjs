@@ -311,3 +311,20 @@ test('the server: a port already taken is said in one line, with status 1', asyn
   assert.equal(run.status, 1);
   assert.match(run.stderr, /^serve\.mjs: cannot serve the site: .*EADDRINUSE.*\n$/);
 });
+
+test('a page whose program cannot be loaded says so', async () => {
+  for (const [name, missing] of [
+           ['litview.html', 'litview.data'], ['appform.html', 'appform.wasm']]) {
+    const context = await chrome.browser.newContext();
+    await context.route(`**/${missing}`, (route) => route.fulfill({status: 404}));
+    const page = await context.newPage();
+    await page.goto(chrome.server.url + name);
+    await page.waitForFunction(
+        () => document.getElementById('status').textContent !== '', null,
+        {timeout: first_screen_ms});
+    assert.match(
+        await page.textContent('#status'), /^The program could not run \(.+\)\. Reload the page/,
+        `${name} without ${missing}`);
+    await context.close();
+  }
+});

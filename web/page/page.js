@@ -141,9 +141,20 @@ var Module = (function() {
     };
   }
 
+  // A program that could not be loaded, or that failed, says so.
+  function failed(what) {
+    if (ended)
+      return;
+    ended = true;
+    silence();
+    status.textContent = `The program could not run (${what}). Reload the page to try again.`;
+  }
+  window.addEventListener('error', (e) => failed(e.message));
+
   return {
     canvas: canvas,
     preRun: [watch_files],
+    onAbort: failed,
     pageShow(rgba, width, height) {
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
