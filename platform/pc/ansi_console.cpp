@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "host/host.h"
 #include "pc/keyboard.h"
@@ -411,60 +410,6 @@ constexpr bool counts_as_column(std::uint8_t byte) {
   return byte >= 32 && byte != 127;
 }
 
-// The bytes that do anything to the count but add to it.
-constexpr bool moves_count(std::uint8_t byte) {
-  return byte == '\r' || byte == '\b' || byte == '\t' || byte == end_of_file;
-}
-
-// The same two tests on eight bytes at once, a byte in each lane of a 64-bit
-// word; they answer in the top bit of each lane. No lane carries into the next.
-namespace lanes {
-constexpr std::uint64_t ones = 0x0101010101010101;
-constexpr std::uint64_t top = ones * 0x80;
-constexpr std::uint64_t low = ones * 0x7F;
-
-// The lanes that are not 0.
-constexpr std::uint64_t nonzero(std::uint64_t word) {
-  return (((word & low) + low) | word) & top;
-}
-
-// The lanes that counts_as_column takes.
-constexpr std::uint64_t counted(std::uint64_t word) {
-  const std::uint64_t from_32 = (((word & low) + ones * (128 - 32)) | word) & top;
-  return from_32 & nonzero(word ^ ones * 127);
-}
-
-// The lanes that moves_count takes.
-constexpr std::uint64_t moving(std::uint64_t word) {
-  static_assert(('\b' | 1) == '\t', "one test takes both");
-  const std::uint64_t other = nonzero((word | ones) ^ ones * '\t') & nonzero(word ^ ones * '\r') &
-                              nonzero(word ^ ones * end_of_file);
-  return ~other & top;
-}
-
-// How many lanes answered.
-constexpr unsigned count(std::uint64_t answers) {
-  return static_cast<unsigned>(((answers >> 7) * ones) >> 56);
-}
-
-// The lane tests answer as the byte tests do, for every byte in the first
-// lane beside the neighbours most likely to upset it.
-constexpr bool agree_with_bytes() {
-  constexpr std::uint8_t neighbours[] = {0x00, 0x7F, 0x80, 0xFF, '\t', '\r', 31, 32};
-  for (const std::uint8_t other : neighbours) {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      const std::uint64_t word = (ones * other & ~std::uint64_t{0xFF}) | byte;
-      const auto b = static_cast<std::uint8_t>(byte);
-      if (count(counted(word)) != counts_as_column(b) + 7u * counts_as_column(other) ||
-          count(moving(word)) != moves_count(b) + 7u * moves_count(other))
-        return false;
-    }
-  }
-  return true;
-}
-static_assert(agree_with_bytes());
-}  // namespace lanes
-
 // One byte into the count; false for a byte DOS keeps for itself.
 bool count_byte(unsigned& column, std::uint8_t byte) {
   if (byte == '\r')
@@ -478,39 +423,12 @@ bool count_byte(unsigned& column, std::uint8_t byte) {
   return true;
 }
 
-// Adds a block of 32 bytes eight at a time; false, with nothing added, when a
-// byte in it does more than add.
-constexpr std::ptrdiff_t block = 32;
-bool count_block(unsigned& column, const std::uint8_t* p) {
-  unsigned added = 0;
-  std::uint64_t moving = 0;
-  for (std::ptrdiff_t i = 0; i < block; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, sizeof word);
-    added += lanes::count(lanes::counted(word));
-    moving |= lanes::moving(word);
-  }
-  if (moving != 0)
-    return false;
-  column += added;
-  return true;
-}
-
 // Counts the bytes from `p` on up to the first one DOS keeps for itself, and
 // answers where it stopped.
 const std::uint8_t* count_columns(const std::uint8_t* p, const std::uint8_t* end) {
   unsigned column = dos_column;
-  while (p != end) {
-    if (end - p >= block && count_block(column, p)) {
-      p += block;
-      continue;
-    }
-    const std::uint8_t* const stop = p + std::min(block, end - p);
-    while (p != stop && count_byte(column, *p))
-      ++p;
-    if (p != stop)
-      break;
-  }
+  while (p != end && count_byte(column, *p))
+    ++p;
   dos_column = column;
   return p;
 }
