@@ -41,9 +41,12 @@ for program in "$litview" "$appform"; do
   check "$program" 2 "" "$name: unknown option '--bogus'$nl$usage" --bogus
   check "$program" 2 "" "$name: unknown option '-x'$nl$usage" -x --help
   check "$program" 2 "" "$name: unknown option '--help=x'$nl$usage" --help=x
-  # A help that cannot be written is a failure.
-  (cd "$scratch/cwd" && "$program" --help >/dev/full 2>/dev/null)
-  [[ $? == 1 ]] || { echo "FAIL: $name --help >/dev/full did not exit 1" >&2; failed=1; }
+  # A help or version that cannot be written is a failure, and says so.
+  for option in --help --version; do
+    error=$(cd "$scratch/cwd" && "$program" $option 2>&1 >/dev/full)
+    [[ $? == 1 && $error == "$name: cannot write to standard output: No space left on device" ]] ||
+      { echo "FAIL: $name $option >/dev/full: status not 1 or said '$error'" >&2; failed=1; }
+  done
 done
 check "$appform" 2 "" "appform: unexpected argument 'form'${nl}usage: appform [--help | --version]" form
 check "$litview" 2 "" "litview: unexpected argument 'two'${nl}usage: litview [--help | --version] [DIR]" one two

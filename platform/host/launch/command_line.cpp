@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "host/launch/put.h"
@@ -14,8 +15,14 @@ bool put_usage(int fd, const CommandLine& line) {
          (line.operand == nullptr || put(fd, {" [", line.operand, "]"})) && put(fd, {"\n"});
 }
 
-Request end(bool written) {
-  return {.exit_code = written ? 0 : 1};
+// The end of a run that only wrote to standard output: a failed write is said
+// on standard error and ends it with 1.
+Request end(const CommandLine& line, bool written) {
+  if (written)
+    return {.exit_code = 0};
+  put(STDERR_FILENO,
+      {line.program, ": cannot write to standard output: ", std::strerror(errno), "\n"});
+  return {.exit_code = 1};
 }
 
 Request refuse(const CommandLine& line, const char* what, const char* arg) {
@@ -35,9 +42,10 @@ Request read_command_line(const CommandLine& line, int argc, const char* const* 
     if (option && std::strcmp(arg, "--") == 0) {
       options_ended = true;
     } else if (option && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
-      return end(put_usage(STDOUT_FILENO, line) && put(STDOUT_FILENO, {"\n", line.help}));
+      return end(line, put_usage(STDOUT_FILENO, line) && put(STDOUT_FILENO, {"\n", line.help}));
     } else if (option && std::strcmp(arg, "--version") == 0) {
-      return end(put(STDOUT_FILENO, {line.program, " (" LITPACK_NAME ") " LITPACK_VERSION "\n"}));
+      return end(line,
+                 put(STDOUT_FILENO, {line.program, " (" LITPACK_NAME ") " LITPACK_VERSION "\n"}));
     } else if (option) {
       return refuse(line, "unknown option", arg);
     } else if (line.operand != nullptr && request.operand == nullptr) {
