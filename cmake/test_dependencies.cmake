@@ -13,14 +13,13 @@ if(NOT BUILD_TESTING)
 endif()
 
 enable_testing()
-set(skipped)
 # litpack_use(flag what condition...): sets `flag` where the condition holds,
 # else notes `what` as skipped.
 macro(litpack_use flag what)
   if(${ARGN})
     set(${flag} ON)
   else()
-    list(APPEND skipped "${what}")
+    litpack_skip("${what}")
   endif()
 endmacro()
 
@@ -55,9 +54,4 @@ if(NOT LITPACK_SANITIZE)
   find_program(LITPACK_FILE file)
   litpack_use(LITPACK_PACKAGE_TEST "the package test (dpkg-dev file)"
               LITPACK_DPKG_DEB AND LITPACK_DPKG_SHLIBDEPS AND LITPACK_FILE)
-endif()
-
-if(skipped)
-  list(JOIN skipped ", " skipped)
-  message(NOTICE "Skipping ${skipped}; tools/install-deps installs every dependency.")
 endif()
