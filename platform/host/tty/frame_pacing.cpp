@@ -50,20 +50,7 @@ std::uint64_t link_free_after(const FramePacing& p, std::uint64_t taken_us) {
 }  // namespace
 
 void pacing_reset(FramePacing& pacing) {
-  pacing.answers = false;
-  pacing.silent = false;
-  pacing.round_trip_us = 0;
-  pacing.last_answer_us = 0;
-  pacing.last_query_us = 0;
-  pacing.bytes_per_s = 0;
-  pacing.link_free_us = 0;
-  pacing.last_taken_us = 0;
-  pacing.measured_bytes = 0;
-  pacing.measured_us = 0;
-  pacing.unqueried_bytes = 0;
-  pacing.unqueried_us = 0;
-  pacing.first = 0;
-  pacing.count = 0;
+  pacing = FramePacing{};
 }
 
 void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us) {

@@ -36,21 +36,21 @@ struct FramePacing {
     std::uint64_t bytes;
   };
   static constexpr int capacity = 256;
-  bool answers;                  // the terminal answered the start-up query
-  bool silent;                   // a frame's answer is overdue: frames go without waiting
-  std::uint64_t round_trip_us;   // the quickest answer seen
-  std::uint64_t last_answer_us;  // how long the last answer took
-  std::uint64_t last_query_us;   // when the last query went
-  std::uint64_t bytes_per_s;     // the link's rate as the answers show it, 0 while not known
-  std::uint64_t link_free_us;    // when the frames sent will have left the link
-  std::uint64_t last_taken_us;   // when the terminal took the last answered frame
-  std::uint64_t measured_bytes;  // bytes and time on the link of the recent frames, decaying
-  std::uint64_t measured_us;
-  std::uint64_t unqueried_bytes;  // sent since the last query, with no query of their own
-  std::uint64_t unqueried_us;     // when the first of them went
-  Sent sent[capacity];            // the frames whose answers are awaited, oldest first from `first`
-  int first;
-  int count;
+  bool answers = false;              // the terminal answered the start-up query
+  bool silent = false;               // a frame's answer is overdue: frames go without waiting
+  std::uint64_t round_trip_us = 0;   // the quickest answer seen
+  std::uint64_t last_answer_us = 0;  // how long the last answer took
+  std::uint64_t last_query_us = 0;   // when the last query went
+  std::uint64_t bytes_per_s = 0;     // the link's rate as the answers show it, 0 while not known
+  std::uint64_t link_free_us = 0;    // when the frames sent will have left the link
+  std::uint64_t last_taken_us = 0;   // when the terminal took the last answered frame
+  std::uint64_t measured_bytes = 0;  // bytes and time on the link of the recent frames, decaying
+  std::uint64_t measured_us = 0;
+  std::uint64_t unqueried_bytes = 0;  // sent since the last query, with no query of their own
+  std::uint64_t unqueried_us = 0;     // when the first of them went
+  Sent sent[capacity];  // the frames whose answers are awaited, oldest first from `first`
+  int first = 0;
+  int count = 0;
 };
 
 // A terminal not known to answer: every frame goes at once, with no query.
