@@ -13,7 +13,6 @@
 #include "host/tty/screen_view.h"
 #include "host/tty/signals.h"
 #include "host/tty/terminal_device.h"
-#include "host/tty/terminal_kind.h"
 #include "host/tty/terminal_modes.h"
 #include "pc/machine.h"
 
@@ -87,8 +86,7 @@ void send(const ScreenImage& next, bool final_frame) {
 
 }  // namespace
 
-void start_presenter() {
-  const TerminalKind kind = terminal_kind_from_environment();
+void start_presenter(const TerminalKind& kind) {
   renderer_reset(renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false});
   pacing_reset(pacing);
   fade_ends_reset(fade_ends);

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "host/tty/terminal_kind.h"
+
 namespace host::tty {
 
-// Ready to draw on a terminal of the kind the environment tells.
-void start_presenter();
+// Ready to draw on a terminal of `kind`.
+void start_presenter(const TerminalKind& kind);
 
 // The terminal answered that it brackets frames, so large ones never tear.
 void use_synchronized_output();

@@ -97,7 +97,7 @@ int run(void (*entry)(), EndScreen end_screen) {
   classify_standard_output();
   pc::power_on();
   start_input();
-  start_presenter();
+  start_presenter(kind);
   install_signal_handlers();
   take_terminal();
   ask_terminal(kind.asks_modes);
