@@ -25,21 +25,19 @@ void ask_terminal(bool modes) {
   write_terminal(attributes_query, attributes_query_size);
 }
 
-bool take_answer(DecodedInput input) {
+void take_answer(DecodedInput input) {
   switch (input.kind) {
     case InputKind::sync_supported:
       use_synchronized_output();
-      return true;
-    case InputKind::sync_unsupported:
-      return true;
+      break;
     case InputKind::kitty_keyboard:
       turn_on_mode(TerminalMode::kitty_keyboard);
-      return true;
+      break;
     case InputKind::meta_sends_8bit:
       // Alt+letter must come as ESC and the letter, as it does elsewhere,
       // not as a letter with an accent.
       turn_on_mode(TerminalMode::meta_escape);
-      return true;
+      break;
     case InputKind::device_attributes:
       // The time the answer took tells a local terminal from a remote one;
       // later answers are to the frames' queries.
@@ -50,9 +48,9 @@ bool take_answer(DecodedInput input) {
         pace_by_answers(now_us() - asked_at_us);
       }
       device_answered = true;
-      return true;
-    default:
-      return false;
+      break;
+    default:  // sync_unsupported, and what is no answer
+      break;
   }
 }
 

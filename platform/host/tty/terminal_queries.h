@@ -15,8 +15,8 @@ inline constexpr int query_wait_ms = 200;
 // Asks the device attributes; before them, with `modes`, the three modes.
 void ask_terminal(bool modes);
 
-// Takes up an answer; false when `input` is not one.
-bool take_answer(DecodedInput input);
+// Takes up an answer; what is not one is dropped.
+void take_answer(DecodedInput input);
 
 // Whether the last answer came.
 bool terminal_answered();
