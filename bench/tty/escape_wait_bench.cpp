@@ -5,11 +5,9 @@
 // sequence whose pieces come a round trip apart still gives its one key.
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "host/host.h"
@@ -19,12 +17,6 @@
 namespace {
 
 int report_fd = -1;
-
-double now_s() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 struct Report {
   std::uint16_t key;
@@ -40,40 +32,6 @@ void waiting_program() {
   host::terminate(0);
 }
 
-// The terminal's side: reads what the host writes for `seconds`, and answers
-// its device-attributes query `round_trip_s` after it was asked.
-struct Terminal {
-  int master;
-  double round_trip_s;
-  double answer_at_s = -1;
-
-  void serve(double seconds) {
-    const double end = now_s() + seconds;
-    char buffer[8192];
-    for (double now = now_s(); now < end; now = now_s()) {
-      if (answer_at_s >= 0 && now >= answer_at_s) {
-        const char answer[] = "\x1b[?62;22c";
-        if (write(master, answer, sizeof answer - 1) < 0)
-          return;
-        answer_at_s = -1;
-      }
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 1) <= 0)
-        continue;
-      const ssize_t got = read(master, buffer, sizeof buffer);
-      if (got <= 0)
-        return;
-      if (std::string(buffer, static_cast<std::size_t>(got)).find("\x1b[c") != std::string::npos)
-        answer_at_s = now_s() + round_trip_s;
-    }
-  }
-
-  void type(const char* bytes) const {
-    if (write(master, bytes, std::string(bytes).size()) < 0)
-      std::abort();
-  }
-};
-
 // range(0): the link's round trip in ms (0: local); range(1): 0 types a lone
 // ESC, 1 types Up as ESC and then "[A" a round trip (locally 5 ms) later.
 void BM_LoneEscape(benchmark::State& state) {
@@ -85,7 +43,7 @@ void BM_LoneEscape(benchmark::State& state) {
       state.SkipWithError("could not start the host on a pseudo-terminal");
       return;
     }
-    Terminal terminal{child.master, round_trip_s};
+    PtyTerminal terminal{child.master, round_trip_s};
     terminal.serve(round_trip_s + 0.3);  // the start, its queries answered
     const double sent = now_s();
     terminal.type("\x1b");

@@ -1,13 +1,16 @@
 // A benchmark's program run by the terminal host in a child process on a new
 // 80x25 pseudo-terminal, with a pipe on which the child reports what it
-// measured.
+// measured, and the terminal's side that the parent plays.
 #pragma once
 
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "host/tty/tty_host.h"
 
@@ -45,3 +48,45 @@ inline bool finish_host_on_pty(HostOnPty& host) {
   close(host.reports);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Seconds on the monotonic clock, in either process.
+inline double now_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The terminal's side: reads what the host writes for `seconds`, so that it
+// never blocks on a full terminal, and answers its device-attributes query
+// `round_trip_s` after it was asked.
+struct PtyTerminal {
+  int master;
+  double round_trip_s = 0;
+  double answer_at_s = -1;
+
+  void serve(double seconds) {
+    const double end = now_s() + seconds;
+    char buffer[8192];
+    for (double now = now_s(); now < end; now = now_s()) {
+      if (answer_at_s >= 0 && now >= answer_at_s) {
+        const char answer[] = "\x1b[?62;22c";
+        if (write(master, answer, sizeof answer - 1) < 0)
+          return;
+        answer_at_s = -1;
+      }
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 1) <= 0)
+        continue;
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0)
+        return;
+      if (std::string(buffer, static_cast<std::size_t>(got)).find("\x1b[c") != std::string::npos)
+        answer_at_s = now_s() + round_trip_s;
+    }
+  }
+
+  void type(const char* bytes) const {
+    if (write(master, bytes, std::string(bytes).size()) < 0)
+      std::abort();
+  }
+};

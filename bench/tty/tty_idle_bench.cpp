@@ -6,12 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
 #include "host/host.h"
 #include "host_on_pty.h"
@@ -24,12 +21,6 @@ constexpr double waited_s = 10.0;
 
 int report_fd = -1;
 bool with_blink = false;
-
-double now_s() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 double cpu_s() {
   rusage usage{};
@@ -68,26 +59,6 @@ void waiting_program() {
   host::terminate(0);
 }
 
-// Reads what the child draws for `seconds`, answering its device-attributes
-// query as a terminal does.
-void drain(int master, double seconds) {
-  const double end = now_s() + seconds;
-  char buffer[8192];
-  while (now_s() < end) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0)
-      continue;
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0)
-      return;
-    if (std::string(buffer, static_cast<std::size_t>(got)).find("\x1b[c") != std::string::npos) {
-      const char answer[] = "\x1b[?62;22c";
-      if (write(master, answer, sizeof answer - 1) < 0)
-        return;
-    }
-  }
-}
-
 void BM_WaitingForAKey(benchmark::State& state) {
   with_blink = state.range(0) != 0;
   for (auto _ : state) {
@@ -96,16 +67,17 @@ void BM_WaitingForAKey(benchmark::State& state) {
       state.SkipWithError("could not start the host on a pseudo-terminal");
       return;
     }
-    drain(child.master, waited_s + 0.5);
+    PtyTerminal terminal{child.master};
+    terminal.serve(waited_s + 0.5);
     const double sent = now_s();
     if (write(child.master, "a", 1) != 1)
       state.SkipWithError("could not type");
     Report report{};
     pollfd p{child.reports, POLLIN, 0};
     while (poll(&p, 1, 0) <= 0)
-      drain(child.master, 0.001);
+      terminal.serve(0.001);
     const bool got = read(child.reports, &report, sizeof report) == sizeof report;
-    drain(child.master, 0.2);
+    terminal.serve(0.2);
     if (!finish_host_on_pty(child) || !got) {
       state.SkipWithError("the waiting program did not report");
       return;
