@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -157,13 +158,10 @@ inline std::string text_at(const host::scripted::Frame& frame, int row, int colu
 inline std::string to_cp437(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k)
-      code = (code << 6) | (utf8[i + k] & 0x3F);
-    i += static_cast<std::size_t>(extra) + 1;
-    const int cp = pc::unicode_to_cp437(code);
+    const std::optional<char32_t> code = pc::next_utf8_character(utf8, i);
+    if (!code)
+      throw std::invalid_argument("not UTF-8");
+    const int cp = pc::unicode_to_cp437(*code);
     if (cp < 0)
       throw std::invalid_argument("not in code page 437");
     out.push_back(static_cast<char>(cp));
