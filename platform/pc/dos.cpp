@@ -288,6 +288,15 @@ mode_t mode_for(std::uint16_t attributes) {
   return (attributes & attribute_read_only) != 0 ? 0444 : 0666;
 }
 
+// An open that a signal's arrival does not fail.
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 OpenFile* file_of(std::uint16_t handle) {
   if (handle < first_file_handle || handle >= handle_count || open_files[handle].fd < 0)
     return nullptr;
@@ -338,11 +347,8 @@ int open_temporary(Replacement& replacement, mode_t mode) {
   const SignalsHeld held;
   for (int attempt = 0; attempt < temporary_name_tries; ++attempt) {
     make_temporary_name(replacement.temporary + replacement.name_offset);
-    int fd;
-    do {
-      fd =
-          ::open(replacement.temporary, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_retrying(replacement.temporary,
+                                 O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) {
       replacement.pending = 1;
       return fd;
@@ -442,10 +448,8 @@ std::uint16_t create_new(const char* name, std::uint16_t attributes, std::uint16
   std::uint16_t slot = 0;
   if (!free_handle(slot))
     return error_too_many_open_files;
-  int fd;
-  do {
-    fd = ::open(host_name.path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode_for(attributes));
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      open_retrying(host_name.path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode_for(attributes));
   if (fd < 0)
     return error_from_errno(errno, error_path_not_found);
   open_files[slot] = {fd, true};
@@ -462,10 +466,7 @@ std::uint16_t open_read(const char* name, std::uint16_t& handle) {
   if (!free_handle(slot))
     return error_too_many_open_files;
   // Non-blocking, so that a FIFO cannot hold the program at the open.
-  int fd;
-  do {
-    fd = ::open(host_name.path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_retrying(host_name.path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     return error_from_errno(errno, error_file_not_found);
   // Only plain files: a directory, device or FIFO is no file DOS would open.
