@@ -1,5 +1,8 @@
 #include "host/web/browser_keys.h"
 
+#include <optional>
+
+#include "pc/cp437.h"
 #include "pc/key_table.h"
 
 namespace host::web {
@@ -63,22 +66,9 @@ bool find(const NamedDomKey* table, std::size_t count, std::string_view name, Na
 long single_character(std::string_view text) {
   if (text.empty())
     return -1;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80    ? 1
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC0 ? 2
-                                            : 0;
-  if (length == 0 || text.size() != length)
-    return -1;
-  long value = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80)
-      return -1;
-    value = value << 6 | (next & 0x3F);
-  }
-  return value;
+  std::size_t end = 0;
+  const std::optional<char32_t> character = pc::next_utf8_character(text, end);
+  return character && end == text.size() ? static_cast<long>(*character) : -1;
 }
 
 // With Alt (Option on a Mac) the key value may be a character of another
