@@ -1,5 +1,10 @@
 #include "psf_font.h"
 
+#include <optional>
+#include <string_view>
+
+#include "pc/cp437.h"
+
 namespace glyphs {
 namespace {
 
@@ -12,6 +17,9 @@ struct Reader {
     return static_cast<std::uint32_t>(bytes[offset] | bytes[offset + 1] << 8);
   }
   std::uint32_t u32(std::size_t offset) const { return u16(offset) | u16(offset + 2) << 16; }
+  std::string_view text() const {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
 };
 
 struct Layout {
@@ -49,18 +57,6 @@ std::string layout_of(const Reader& r, Layout& out) {
   return {};
 }
 
-// One UTF-8 character of a version 2 table; 0xFFFFFFFF on a broken one.
-char32_t next_utf8(Reader& r) {
-  const std::uint8_t lead = r.bytes[r.at++];
-  const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0 || !r.has(static_cast<std::size_t>(extra)))
-    return 0xFFFFFFFFu;
-  char32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i)
-    value = value << 6 | (r.bytes[r.at++] & 0x3Fu);
-  return value;
-}
-
 // Each glyph's entry lists the characters it stands for, then sequences
 // (after 0xFFFE or 0xFE), ended by 0xFFFF or 0xFF. Sequences are passed over.
 std::string read_table(Reader& r, const Layout& layout, PsfFont& font) {
@@ -94,9 +90,10 @@ std::string read_table(Reader& r, const Layout& layout, PsfFont& font) {
           in_sequence = true;
           continue;
         }
-        c = next_utf8(r);
-        if (c == 0xFFFFFFFFu)
+        const std::optional<char32_t> character = pc::next_utf8_character(r.text(), r.at);
+        if (!character)
           return "the Unicode table holds broken UTF-8";
+        c = *character;
       }
       if (!in_sequence)
         font.by_character.emplace(c, shape);  // the first glyph named for a character wins
