@@ -74,6 +74,16 @@ pid_t start_litview(int& master) {
   return pid;
 }
 
+// Ends the run, if the program has not ended it itself; answers its wait status.
+int stop_litview(pid_t pid, int master) {
+  kill(pid, SIGTERM);
+  drain(master, 0.2);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  return status;
+}
+
 void BM_MenuWaitingForAKey(benchmark::State& state) {
   constexpr double measured_s = 5.0;
   for (auto _ : state) {
@@ -100,10 +110,7 @@ void BM_MenuWaitingForAKey(benchmark::State& state) {
     if (write(master, "\x1b", 1) != 1)
       state.SkipWithError("could not type ESC");
     drain(master, 3.0);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
+    const int status = stop_litview(pid, master);
     if (menu.find("LIT Artist") == std::string::npos)
       state.SkipWithError("the menu did not come up");
     else if (before < 0 || after < 0)
@@ -118,15 +125,6 @@ void BM_MenuWaitingForAKey(benchmark::State& state) {
 // Reads until `text` has been drawn or `seconds` have passed; answers whether it was.
 bool read_until(int master, const std::string& text, double seconds) {
   return drain(master, seconds, text).find(text) != std::string::npos;
-}
-
-// Ends a run that the benchmark leaves half-way.
-void stop_litview(pid_t pid, int master) {
-  kill(pid, SIGTERM);
-  drain(master, 0.2);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
 }
 
 void BM_KeyOneToTitleOnTheTerminal(benchmark::State& state) {
