@@ -44,6 +44,14 @@ async function until(page, what, ready, timeout_ms = 5000) {
 // machine can make slow.
 const first_screen_ms = 15000;
 
+// Waits for the program to end with exit code 0; the page must have raised
+// no error meanwhile.
+async function ended_well(page) {
+  await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+}
+
 const shows = (needle) => (text) => text.some((row) => row.includes(needle));
 
 function catalogue() {
@@ -170,9 +178,7 @@ test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async
   await until(page, 'menu again', shows(entries[0][1]));
   await page.keyboard.press('Escape');
   await until(page, 'credits', shows('Viewer programmed by : Tarn Vesk [Morvane]'));
-  await page.waitForFunction(() => document.body.dataset.exitCode === '0');
-  assert.deepEqual(page.errors, []);
-  await page.context().close();
+  await ended_well(page);
 });
 
 test(
@@ -212,9 +218,7 @@ test(
       await page.keyboard.press('Enter');
       await until(page, 'upload panel', shows('Please upload this .ZIP file to:'));
       await page.keyboard.press('Enter');
-      await page.waitForFunction(() => document.body.dataset.exitCode === '0');
-      assert.deepEqual(page.errors, []);
-      await page.context().close();
+      await ended_well(page);
     });
 
 test(
