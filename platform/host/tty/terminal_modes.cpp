@@ -34,7 +34,6 @@ constexpr char colours_back[] = "\x1b[0m";
 termios saved{};
 termios raw{};
 bool in_force[mode_count] = {};
-bool keeps_screen = true;
 int picture_bottom = pc::screen_rows;
 
 // Shared with the signal handlers: written only with the signals held off.
@@ -44,6 +43,11 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 char restore_bytes[128];
 std::size_t undo_length = 0;     // restore_bytes up to the cursor's placement
 std::size_t restore_length = 0;  // with it
+
+// A run without the alternate screen keeps its last picture.
+bool keeps_screen() {
+  return !in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)];
+}
 
 void append(char* buffer, std::size_t& length, std::size_t capacity, const char* text,
             std::size_t count) {
@@ -67,7 +71,7 @@ void build_restore_bytes() {
       append(restore_bytes, length, sizeof restore_bytes, mode_bytes[i].undo);
   }
   undo_length = length;
-  if (keeps_screen) {  // the picture's last row, then a new line below it
+  if (keeps_screen()) {  // the picture's last row, then a new line below it
     char below[24];
     char* p = put_text(below, "\x1b[");
     p = put_number(p, static_cast<unsigned>(picture_bottom));
@@ -104,7 +108,6 @@ bool start_terminal_modes(bool alternate_screen) {
   if (tcgetattr(terminal_fd(), &saved) != 0)
     return false;
   raw = raw_from(saved);
-  keeps_screen = !alternate_screen;
   in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)] = alternate_screen;
   in_force[static_cast<std::size_t>(TerminalMode::pc_page)] = true;
   build_restore_bytes();
@@ -161,7 +164,7 @@ void leave_terminal() {
 void leave_terminal_at(const char* placement, std::size_t length) {
   if (left.exchange(true))
     return;
-  if (!keeps_screen) {
+  if (!keeps_screen()) {
     give_back(restore_bytes, restore_length);
     return;
   }
