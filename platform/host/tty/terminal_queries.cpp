@@ -44,8 +44,9 @@ void take_answer(DecodedInput input) {
       if (device_answered) {
         frame_answered();
       } else {
-        set_escape_wait(escape_wait_for_round_trip(now_us() - asked_at_us));
-        pace_by_answers(now_us() - asked_at_us);
+        const std::uint64_t round_trip_us = now_us() - asked_at_us;
+        set_escape_wait(escape_wait_for_round_trip(round_trip_us));
+        pace_by_answers(round_trip_us);
       }
       device_answered = true;
       break;
