@@ -33,6 +33,13 @@ void cursor_lines(int& first, int& last) {
     last = cell_height - 1;
 }
 
+// The first pixel of scan line `y` of the cell at `row`, `column`.
+std::uint8_t* cell_line(std::uint8_t* rgba, int row, int column, int y) {
+  return rgba + (static_cast<std::size_t>(row * cell_height + y) * raster_width +
+                 static_cast<std::size_t>(column * cell_width)) *
+                    4;
+}
+
 void draw_cell(std::uint8_t* rgba, int row, int column, std::uint8_t code, std::uint8_t attribute,
                const Rgba colours[16], bool text_hidden) {
   const Rgba& fg = colours[attribute & 0x0F];
@@ -40,9 +47,7 @@ void draw_cell(std::uint8_t* rgba, int row, int column, std::uint8_t code, std::
   const bool hidden = (attribute & 0x80) != 0 && text_hidden;
   for (int y = 0; y < cell_height; ++y) {
     const std::uint8_t bits = hidden ? 0 : glyph_rows[code][y];
-    std::uint8_t* p = rgba + (static_cast<std::size_t>(row * cell_height + y) * raster_width +
-                              static_cast<std::size_t>(column * cell_width)) *
-                                 4;
+    std::uint8_t* p = cell_line(rgba, row, column, y);
     for (int x = 0; x < cell_width; ++x, p += 4)
       std::memcpy(p, ((bits << x) & 0x80) != 0 ? fg.bytes : bg.bytes, 4);
   }
@@ -58,9 +63,7 @@ void draw_cursor(std::uint8_t* rgba, const Rgba colours[16]) {
   int first = 0, last = 0;
   cursor_lines(first, last);
   for (int y = first; y <= last; ++y) {
-    std::uint8_t* p = rgba + (static_cast<std::size_t>(row * cell_height + y) * raster_width +
-                              static_cast<std::size_t>(column * cell_width)) *
-                                 4;
+    std::uint8_t* p = cell_line(rgba, row, column, y);
     for (int x = 0; x < cell_width; ++x, p += 4)
       std::memcpy(p, colour.bytes, 4);
   }
