@@ -8,13 +8,12 @@
 namespace appform {
 namespace {
 
-constexpr std::uint16_t screen_bytes = 4000;
 constexpr std::uint16_t hidden_cursor_shape = 0x2000;
 
 std::uint8_t position_row;
 std::uint8_t position_column;
 
-std::uint8_t save_area[screen_bytes];
+std::uint8_t save_area[pc::text_buffer_size];
 std::uint8_t saved_cursor_row;
 std::uint16_t saved_cursor_shape;
 
@@ -37,7 +36,7 @@ void reset_screen_primitives() {
 }
 
 void save_console() {
-  std::memcpy(save_area, cells(), screen_bytes);
+  std::memcpy(save_area, cells(), pc::text_buffer_size);
   pc::Registers regs{};
   regs.set_ah(0x03);
   regs.bx = 0;  // page 0
@@ -54,7 +53,7 @@ void hide_cursor() {
 }
 
 void restore_console() {
-  std::memcpy(cells(), save_area, screen_bytes);
+  std::memcpy(cells(), save_area, pc::text_buffer_size);
   pc::Registers regs{};
   regs.set_ah(0x02);
   regs.bx = 0;
@@ -68,11 +67,7 @@ void restore_console() {
 }
 
 void clear_screen() {
-  std::uint8_t* buffer = cells();
-  for (std::uint16_t i = 0; i < screen_bytes; i += 2) {
-    buffer[i] = ' ';
-    buffer[i + 1] = blank_attribute;
-  }
+  pc::fill_screen(blank_attribute);
   position_row = 1;
   position_column = 1;
 }
@@ -90,7 +85,7 @@ std::uint8_t current_column() {
 }
 
 std::uint16_t cell_offset() {
-  return static_cast<std::uint16_t>((position_row - 1) * 160 + (position_column - 1) * 2);
+  return static_cast<std::uint16_t>(pc::cell_offset(position_row - 1, position_column - 1));
 }
 
 void write_text(const std::uint8_t* text, std::uint16_t count, std::uint8_t attribute) {
