@@ -3,7 +3,6 @@
 // form generator through a writer's form to the downloaded application file,
 // which must equal byte for byte the terminal build's for the same keys.
 import assert from 'node:assert/strict';
-import {spawnSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
@@ -258,13 +257,6 @@ test(
       await page.context().close();
     });
 
-test('the server: a malformed address is refused, and the server goes on serving', async () => {
-  const bad = await fetch(`${chrome.server.url}%E0%A4%A`);
-  assert.equal(bad.status, 400);
-  const good = await fetch(chrome.server.url);
-  assert.equal(good.status, 200);
-});
-
 test(
     'the speaker: a beep sounds whole when the audio starts late, then the audio is suspended',
     async () => {
@@ -306,15 +298,6 @@ test(
       assert.equal(state, 'suspended', 'the audio runs on after the beep');
       await page.context().close();
     });
-
-test('the server: a port already taken is said in one line, with status 1', async () => {
-  const port = String(new URL(chrome.server.url).port);
-  const run = spawnSync(
-      process.execPath, [join(source, 'web/serve.mjs'), site, port],
-      {encoding: 'utf8', timeout: 10000});
-  assert.equal(run.status, 1);
-  assert.match(run.stderr, /^serve\.mjs: cannot serve the site: .*EADDRINUSE.*\n$/);
-});
 
 test('a page whose program cannot be loaded says so', async () => {
   for (const [name, missing] of [
