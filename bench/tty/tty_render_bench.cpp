@@ -17,6 +17,7 @@
 #include "pc/ansi_console.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
+#include "pc/power_on.h"
 
 namespace host::tty {
 namespace {

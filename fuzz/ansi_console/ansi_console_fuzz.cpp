@@ -12,6 +12,7 @@
 #include "pc/ansi_console.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/power_on.h"
 
 namespace {
 

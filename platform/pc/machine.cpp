@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#include "pc/ansi_console.h"
-#include "pc/dos.h"
-#include "pc/keyboard.h"
-
 namespace pc {
 namespace {
 
@@ -30,7 +26,7 @@ Machine& machine() {
   return the_machine;
 }
 
-void power_on() {
+void reset_display() {
   Machine& m = the_machine;
   fill_screen(0x07);
   m.cursor_row = 0;
@@ -40,9 +36,6 @@ void power_on() {
   // Text mode loads only the 64 EGA-compatible registers; the rest start dark.
   for (unsigned n = 0; n < dac_registers; ++n)
     m.dac[n] = n < 64 ? mode3_dac(n) : DacRegister{};
-  clear_keys();
-  ansi_console_reset();
-  dos::reset();
 }
 
 void put_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {

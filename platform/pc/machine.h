@@ -48,10 +48,10 @@ struct Machine {
 // The one machine the programs run on.
 Machine& machine();
 
-// Power-on state: blank light grey screen, cursor home in the colour card's
-// underline shape 0607h, the VGA's mode-3 palette, an empty keyboard buffer,
-// the console driver and DOS file table at their start values.
-void power_on();
+// The adapter's power-on state: blank light grey screen, cursor home in the
+// colour card's underline shape 0607h, the VGA's mode-3 palette. The keyboard
+// buffer is the keyboard's to empty (see power_on.h for the whole PC).
+void reset_display();
 
 // Cell access, rows and columns counted from 0.
 inline std::size_t cell_offset(int row, int column) {

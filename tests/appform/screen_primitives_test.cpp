@@ -9,6 +9,7 @@
 #include "pc/key_table.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/power_on.h"
 
 namespace {
 

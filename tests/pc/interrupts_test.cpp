@@ -10,6 +10,7 @@
 #include "host/scripted/scripted_host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/power_on.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "host/scripted/scripted_host.h"
 #include "pc/keyboard.h"
+#include "pc/power_on.h"
 
 namespace {
 

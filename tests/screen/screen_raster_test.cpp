@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/scripted/scripted_host.h"
+#include "pc/power_on.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "host/tty/renderer.h"
 #include "host/tty/tty_host.h"
 #include "pc/machine.h"
+#include "pc/power_on.h"
 #include "vterm_screen.h"
 
 namespace host::tty {

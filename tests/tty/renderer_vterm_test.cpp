@@ -8,6 +8,7 @@
 #include "host/tty/renderer.h"
 #include "menu_art.h"
 #include "pc/ansi_console.h"
+#include "pc/power_on.h"
 #include "renderer_test_support.h"
 #include "vterm_screen.h"
 

@@ -5,6 +5,7 @@
 #include "host/scripted/scripted_host.h"
 #include "pc/ansi_console.h"
 #include "pc/machine.h"
+#include "pc/power_on.h"
 
 namespace art {
 namespace {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pc/keyboard.h"
+#include "pc/power_on.h"
 
 namespace host::scripted {
 namespace {

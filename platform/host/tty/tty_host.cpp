@@ -23,6 +23,7 @@
 #include "host/tty/user_messages.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/power_on.h"
 
 namespace host::tty {
 namespace {

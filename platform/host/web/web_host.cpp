@@ -14,6 +14,7 @@
 #include "host/web/page.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/power_on.h"
 
 namespace host::web {
 namespace {
