@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/speaker.h"
 
 namespace crt {
 namespace {
@@ -16,10 +17,6 @@ namespace {
 constexpr std::uint8_t blink_bit = 0x80;
 constexpr std::uint8_t background_bits = 0x70;
 constexpr std::uint8_t foreground_bits = 0x0F;
-
-// The bell sounds like the BIOS's own beep: about 896 Hz for an eighth of a second.
-constexpr std::uint16_t bell_hz = 896;
-constexpr std::uint32_t bell_ms = 125;
 
 std::uint8_t current_attribute = 0x07;
 // The scan code of an extended key whose 0 has been handed out already.
@@ -42,12 +39,6 @@ void line_feed(pc::Machine& m) {
   } else {
     ++m.cursor_row;
   }
-}
-
-void ring_bell() {
-  host::sound(bell_hz);
-  host::delay(bell_ms);
-  host::no_sound();
 }
 
 }  // namespace
@@ -102,7 +93,7 @@ void console_write(std::string_view text) {
     const auto byte = static_cast<std::uint8_t>(c);
     switch (byte) {
       case 7:
-        ring_bell();
+        pc::beep();
         break;
       case 8:
         if (m.cursor_column > 0)

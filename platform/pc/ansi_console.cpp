@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <array>
 
-#include "host/host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/speaker.h"
 
 namespace pc {
 namespace {
@@ -23,10 +23,6 @@ constexpr int last_row = screen_rows - 1;
 constexpr int last_column = screen_columns - 1;
 constexpr unsigned tab_width = 8;
 constexpr std::size_t max_parameters = 16;
-
-// The beep of the BIOS teletype: about 896 Hz for an eighth of a second.
-constexpr std::uint16_t bell_hz = 896;
-constexpr std::uint32_t bell_ms = 125;
 
 // The parameters of the escape sequence being read, kept across writes.
 struct Sequence {
@@ -111,10 +107,8 @@ void backspace(Cursor& cursor) {
 }
 
 void ring_bell(Cursor& cursor) {
-  store_cursor(cursor);
-  host::sound(bell_hz);
-  host::delay(bell_ms);
-  host::no_sound();
+  store_cursor(cursor);  // the screen is shown while it sounds
+  beep();
 }
 
 using Control = void (*)(Cursor&);
