@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "pc/interrupts.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "selection_screen_image.h"
 
 namespace appform {
@@ -23,7 +24,6 @@ constexpr std::uint8_t first_option_row = 16;
 constexpr std::uint8_t last_option_row = 18;
 constexpr std::uint8_t bar_column = 25;
 constexpr std::uint16_t bar_width = 32;
-constexpr std::uint16_t image_bytes = 4000;
 
 void paint_bar_row(std::uint8_t row, std::uint8_t attribute) {
   set_position(row, bar_column);
@@ -77,7 +77,7 @@ void reset_run_state() {
 
 bool choose_kind(Kind& kind) {
   clear_screen();
-  copy_cells(appform_data::selection_screen_image, image_bytes);
+  copy_cells(appform_data::selection_screen_image, pc::text_buffer_size);
   paint_bar_row(first_option_row, bar_attribute);
   for (;;) {
     const std::uint16_t key = read_key();

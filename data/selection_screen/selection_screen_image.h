@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "pc/machine.h"
+
 namespace appform_data {
 
-extern const std::uint8_t selection_screen_image[4000];
+extern const std::uint8_t selection_screen_image[pc::text_buffer_size];
 
 }  // namespace appform_data

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/machine.h"
+
 namespace art {
 
-inline constexpr int rows = 25;
-inline constexpr int columns = 80;
-inline constexpr std::size_t screen_bytes = 4000;
+inline constexpr int rows = pc::screen_rows;
+inline constexpr int columns = pc::screen_columns;
+inline constexpr std::size_t screen_bytes = pc::text_buffer_size;
 inline constexpr std::uint8_t blank_attribute = 0x07;
 
 // 80 by 25 cells, character then attribute, row after row, as in the text
