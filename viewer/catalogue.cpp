@@ -32,8 +32,8 @@ void paint_field(std::uint8_t column, std::uint8_t row, std::uint8_t width,
 
 }  // namespace
 
-ListColumns list_columns(std::uint8_t interface_flag) {
-  if (interface_flag != 0)
+ListColumns list_columns(MenuInterface interface_flag) {
+  if (interface_flag != MenuInterface::two)
     return {13, 27, 53};
   return {10, 28, 57};
 }
@@ -55,7 +55,7 @@ void fill_catalogue() {
   }
 }
 
-void paint_list_window(std::uint8_t start_index, std::uint8_t interface_flag) {
+void paint_list_window(std::uint8_t start_index, MenuInterface interface_flag) {
   const ListColumns columns = list_columns(interface_flag);
   unsigned row = 1;
   unsigned index = start_index;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "crt/crt.h"
+#include "menu_interface.h"
 
 namespace viewer {
 
@@ -31,12 +32,13 @@ struct ListColumns {
   std::uint8_t author;
 };
 
-// The list columns of menu interface 1 (non-zero flag) or 2 (zero).
-ListColumns list_columns(std::uint8_t interface_flag);
+// The list columns of the menu interface's design; a flag of any other
+// value than interface 2's is taken as interface 1.
+ListColumns list_columns(MenuInterface interface_flag);
 
 // Empties every slot: the state at load time.
 void clear_catalogue();
 void fill_catalogue();
-void paint_list_window(std::uint8_t start_index, std::uint8_t interface_flag);
+void paint_list_window(std::uint8_t start_index, MenuInterface interface_flag);
 
 }  // namespace viewer

@@ -12,8 +12,9 @@ crt::TextChannel menu_channel;
 
 }  // namespace
 
-void draw_menu_screen(std::uint8_t interface_flag) {
-  const menu_art::Design& design = interface_flag != 0 ? menu_art::design_1 : menu_art::design_2;
+void draw_menu_screen(MenuInterface interface_flag) {
+  const menu_art::Design& design =
+      interface_flag != MenuInterface::two ? menu_art::design_1 : menu_art::design_2;
   crt::text_open_stdout(menu_channel);
   for (std::size_t i = 0; i < design.count; ++i)
     crt::text_write(menu_channel,

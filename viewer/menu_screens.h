@@ -2,12 +2,12 @@
 // interface, written to standard output for the console's ANSI driver.
 #pragma once
 
-#include <cstdint>
+#include "menu_interface.h"
 
 namespace viewer {
 
-// Any non-zero flag draws menu interface 1, zero draws menu interface 2. The
-// picture clears the whole screen first.
-void draw_menu_screen(std::uint8_t interface_flag);
+// The design of the menu interface; a flag of any other value than interface
+// 2's draws interface 1. The picture clears the whole screen first.
+void draw_menu_screen(MenuInterface interface_flag);
 
 }  // namespace viewer

@@ -42,7 +42,7 @@ bool is_action_key(std::uint8_t code) {
 }
 
 struct LoopState {
-  std::uint8_t interface_flag;
+  MenuInterface interface_flag;
   std::uint8_t selected_index;
   std::uint8_t bar_row;
   std::uint8_t window_first;
@@ -53,7 +53,8 @@ struct LoopState {
 
 void set_design(LoopState& state) {
   state.columns = list_columns(state.interface_flag);
-  state.bar_attribute = state.interface_flag != 0 ? bar_attribute_1 : bar_attribute_2;
+  state.bar_attribute =
+      state.interface_flag != MenuInterface::two ? bar_attribute_1 : bar_attribute_2;
 }
 
 void move_up(LoopState& state) {
@@ -100,7 +101,7 @@ void attribute_run(std::uint8_t row, std::uint8_t column, std::uint8_t attribute
                           direction == 0 ? pc::RunDirection::across : pc::RunDirection::down);
 }
 
-void selection_loop(std::uint8_t interface_flag) {
+void selection_loop(MenuInterface interface_flag) {
   LoopState state{};
   state.interface_flag = interface_flag;
   state.selected_index = 1;
@@ -128,7 +129,8 @@ void selection_loop(std::uint8_t interface_flag) {
         move_down(state);
         break;
       case key_switch:
-        state.interface_flag = state.interface_flag != 0 ? 0 : 1;
+        state.interface_flag =
+            state.interface_flag != MenuInterface::two ? MenuInterface::two : MenuInterface::one;
         draw_menu_screen(state.interface_flag);
         set_design(state);
         break;

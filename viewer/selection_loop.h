@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "menu_interface.h"
+
 namespace viewer {
 
 inline constexpr std::uint8_t bar_attribute_1 = 31;  // white on blue
 inline constexpr std::uint8_t bar_attribute_2 = 75;  // light cyan on red
 
 // Returns when the reader presses ESC.
-void selection_loop(std::uint8_t interface_flag);
+void selection_loop(MenuInterface interface_flag);
 
 // Writes `attribute` into the attribute bytes of `count` cells of the colour
 // text buffer, from row `row` (counted from 0) and column `column` (counted

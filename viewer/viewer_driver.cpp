@@ -1,7 +1,10 @@
 #include "viewer_driver.h"
 
+#include <cstdint>
+
 #include "catalogue.h"
 #include "crt/crt.h"
+#include "menu_interface.h"
 #include "menu_screens.h"
 #include "palette_fader.h"
 #include "pc/keyboard.h"
@@ -9,11 +12,11 @@
 #include "selection_loop.h"
 
 namespace viewer {
-
-std::uint8_t interface_flag;
-std::uint8_t prompt_key;
-
 namespace {
+
+// Set on the prompt: the design chosen, and the last character read there.
+MenuInterface interface_flag;
+std::uint8_t prompt_key;
 
 constexpr std::uint8_t key_escape = pc::character_of(pc::key::escape);
 
@@ -43,7 +46,7 @@ void draw_interface_prompt() {
 }
 
 void reset_state() {
-  interface_flag = 0;
+  interface_flag = MenuInterface::two;
   prompt_key = 0;
   clear_catalogue();
   clear_palette_fader();
@@ -68,7 +71,7 @@ void run_viewer() {
   }
   crt::console_color(7);
   crt::console_write(prompt_key == '1' ? "1" : "2");
-  interface_flag = prompt_key == '1' ? 1 : 0;
+  interface_flag = prompt_key == '1' ? MenuInterface::one : MenuInterface::two;
 
   cursor_off();
   show_intro();

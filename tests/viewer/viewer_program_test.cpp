@@ -174,7 +174,6 @@ TEST_P(InterfaceChoice, EchoesTheDigitAndRunsTheChosenDesign) {
   EXPECT_EQ(echoed.character(5, 13), c.echo);
   EXPECT_EQ(echoed.attribute(5, 13), 0x07);
   EXPECT_EQ(echoed.cursor_shape, 0x2607);  // hidden before the title
-  EXPECT_EQ(viewer::interface_flag, c.flag);
   const Frame& menu = frame_at(100 + menu_ready_ms + 499);
   EXPECT_EQ(menu.attribute(11, c.flag ? 12 : 9), c.bar_attribute);
   EXPECT_EQ(scripted::last_frame().cursor_shape, 0x0506);

@@ -104,7 +104,8 @@ void paint_over_marked_screen() {
   crt::console_color(14);
   viewer::clear_catalogue();
   viewer::fill_catalogue();
-  viewer::paint_list_window(list_start, list_flag);
+  // The flag as a byte of any value, as the description allows it.
+  viewer::paint_list_window(list_start, static_cast<viewer::MenuInterface>(list_flag));
 }
 
 std::string field(int row, int column, int width) {
@@ -183,10 +184,10 @@ TEST(ListWindow, BlanksALongerTextReplacedByAShorterOne) {
     viewer::clear_catalogue();
     viewer::fill_catalogue();
     viewer::titles[2].assign("A title of 22 letters.");
-    viewer::paint_list_window(2, 1);
+    viewer::paint_list_window(2, viewer::MenuInterface::one);
     viewer::titles[2].assign("");
     viewer::titles[3].assign("Short");
-    viewer::paint_list_window(3, 1);
+    viewer::paint_list_window(3, viewer::MenuInterface::one);
   });
   EXPECT_EQ(field(11, 27, 22), padded("Short", 22));
 }
@@ -216,7 +217,7 @@ void draw_over_marked_screen() {
   pc::machine().cursor_column = 7;
   crt::console_background(1);
   crt::console_color(14);
-  viewer::draw_menu_screen(menu_flag);
+  viewer::draw_menu_screen(static_cast<viewer::MenuInterface>(menu_flag));
 }
 
 TEST_P(MenuScreenTest, WritesTheChosenDesignsStreamAndLeavesTheConsoleAlone) {
