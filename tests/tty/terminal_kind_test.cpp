@@ -76,6 +76,14 @@ TEST(TerminalKind, WhatTermSaysTheTerminalCanDo) {
       {"vt102", nullptr, true, ColourDepth::ansi16, false},
       {"vt525", nullptr, true, ColourDepth::ansi16, true},
       {"vte-256color", nullptr, true, ColourDepth::indexed256, true},
+      // 24-bit colour with COLORTERM empty, as mlterm and st leave it.
+      {"mlterm", nullptr, true, ColourDepth::direct, true},
+      {"st-256color", nullptr, true, ColourDepth::direct, true},
+      {"st", nullptr, true, ColourDepth::direct, true},
+      {"stterm-256color", nullptr, true, ColourDepth::direct, true},
+      // rxvt-unicode takes 24-bit colour only to bring it down to its palette.
+      {"rxvt-unicode-256color", nullptr, true, ColourDepth::indexed256, true},
+      {"rxvt-unicode", nullptr, true, ColourDepth::ansi16, true},
       {"dumb-emacs-ansi", nullptr, true, ColourDepth::ansi16, true},
       // What is not known is taken to be able to do it all, as is no TERM.
       {"brand-new-terminal", "truecolor", true, ColourDepth::direct, true},

@@ -68,13 +68,16 @@ ColourDepth depth_of(const TerminalEnvironment& env) {
     return ColourDepth::direct;
   if (equals(env.term, "linux"))
     return ColourDepth::ansi16;
-  // Terminals known to take 24-bit colour whatever they call themselves.
+  // Terminals known to take 24-bit colour whatever they call themselves;
+  // mlterm and st leave COLORTERM empty. st is "st", "st-256color" and the like.
   constexpr const char* direct_terms[] = {"direct",  "kitty",   "alacritty", "foot",
-                                          "wezterm", "contour", "ghostty"};
+                                          "wezterm", "contour", "ghostty",   "mlterm"};
   for (const char* name : direct_terms) {
     if (contains(env.term, name))
       return ColourDepth::direct;
   }
+  if (equals(env.term, "st") || starts_with(env.term, "st-") || starts_with(env.term, "stterm"))
+    return ColourDepth::direct;
   if (has(env.vte_version) && std::atoi(env.vte_version) >= 3600)
     return ColourDepth::direct;
   if (has(env.konsole_version))
