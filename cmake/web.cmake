@@ -5,7 +5,7 @@
 # build-time tools, passed to it as LITPACK_TOOL_<name>. Where Emscripten or
 # the console font is missing, one line says the web edition is skipped, and
 # where the browser for its tests is, that they are.
-set(litpack_build_tools art_tool catalogue_tool appform_panels_tool glyph_atlas_tool)
+set(litpack_build_tools art_tool catalogue_tool appform_panels_tool glyph_atlas_tool favicon_tool)
 
 if(EMSCRIPTEN)
   foreach(tool ${litpack_build_tools})

@@ -5,6 +5,16 @@ import {chromium} from 'playwright-core';
 
 import {serve} from '../../web/serve.mjs';
 
+// Keeps the page's errors and what it says on the console, for a test to
+// check or show.
+export function watch(page) {
+  page.errors = [];
+  page.said = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.on('console', (message) => page.said.push(message.text()));
+  return page;
+}
+
 export async function start(site, chromium_path) {
   const server = await serve(site);
   const browser = await chromium.launch({
@@ -20,18 +30,15 @@ export async function start(site, chromium_path) {
   return {
     server,
     browser,
-    // Opens a page in a context of its own; `init`, if given, runs in the
-    // page before its own scripts.
+    // Opens a page in a context of its own, with no offline worker, so that
+    // each page loads from the server; `init`, if given, runs in the page
+    // before its own scripts.
     async page(name, init) {
-      const context =
-          await browser.newContext({acceptDownloads: true, viewport: {width: 800, height: 600}});
+      const context = await browser.newContext(
+          {acceptDownloads: true, viewport: {width: 800, height: 600}, serviceWorkers: 'block'});
       if (init)
         await context.addInitScript(init);
-      const page = await context.newPage();
-      page.errors = [];
-      page.said = [];
-      page.on('pageerror', (e) => page.errors.push(e.message));
-      page.on('console', (message) => page.said.push(message.text()));
+      const page = watch(await context.newPage());
       await page.goto(server.url + name);
       return page;
     },

@@ -7,7 +7,9 @@ import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {start} from './browser.mjs';
+import {serve} from '../../web/serve.mjs';
+
+import {start, watch} from './browser.mjs';
 import {cell, grab, read_atlas, screen_text} from './screen_reader.mjs';
 
 const site = process.env.LITPACK_WEB_SITE;
@@ -299,19 +301,168 @@ test(
       await page.context().close();
     });
 
-test('a page whose program cannot be loaded says so', async () => {
-  for (const [name, missing] of [
-           ['litview.html', 'litview.data'], ['appform.html', 'appform.wasm']]) {
-    const context = await chrome.browser.newContext();
-    await context.route(`**/${missing}`, (route) => route.fulfill({status: 404}));
-    const page = await context.newPage();
+// Each way a program's page can fail to start, with what the page must say
+// in the middle of the page: [page, what is wrong, the files it changes
+// (name: answer), script run before the page's, what it says].
+const not_javascript = {
+  status: 200,
+  contentType: 'text/javascript',
+  body: 'this is not ( JavaScript'
+};
+const start_failures = [
+  [
+    'litview.html', 'no pack', {'litview.data': {status: 404}}, null,
+    /^litview cannot start: the file litview\.data of this site could not be loaded \(the server answered 404\)\. Reload the page/
+  ],
+  [
+    'litview.html', 'a pack cut short', {'litview.data': 'cut'}, null,
+    /^litview cannot start: the file litview\.data of this site is damaged \(.*bytes.*\)\. Reload the page/
+  ],
+  [
+    'appform.html', 'no WebAssembly file', {'appform.wasm': {status: 404}}, null,
+    /^appform cannot start: the file appform\.wasm of this site could not be loaded \(the server answered 404\)/
+  ],
+  [
+    'litview.html', 'a damaged WebAssembly file',
+    {'litview.wasm': {status: 200, contentType: 'application/wasm', body: 'not WebAssembly'}}, null,
+    /^litview cannot start: the file litview\.wasm of this site is damaged \(.+\)\. Reload the page/
+  ],
+  [
+    'litview.html', 'no module', {'litview.js': {status: 404}}, null,
+    /^litview cannot start: the file litview\.js of this site could not be loaded/
+  ],
+  [
+    'appform.html', 'a damaged module', {'appform.js': not_javascript}, null,
+    /^appform cannot start: the file appform\.js of this site is damaged \(.+\)\. Reload the page/
+  ],
+  [
+    'appform.html', 'no page script', {'page.js': {status: 404}}, null,
+    /^appform cannot start: the file page\.js of this site is missing or damaged\. Reload the page/
+  ],
+  [
+    'litview.html', 'a damaged page script', {'page.js': not_javascript}, null,
+    /^litview cannot start: the file page\.js of this site is missing or damaged/
+  ],
+  [
+    'appform.html', 'no WebAssembly in the browser', {}, () => delete window.WebAssembly,
+    /^appform needs WebAssembly, which this browser lacks or has turned off\. Open the page in/
+  ],
+];
+
+test(
+    'a page whose program cannot start says why and what to do, in front of the screen',
+    async () => {
+      for (const [name, what, answers, init, says] of start_failures) {
+        const context = await chrome.browser.newContext({serviceWorkers: 'block'});
+        for (const [file, answer] of Object.entries(answers)) {
+          await context.route(`**/${file}`, async (route) => {
+            if (answer !== 'cut')
+              return route.fulfill(answer);
+            const response = await route.fetch();
+            return route.fulfill({response, body: (await response.body()).subarray(0, 1000)});
+          });
+        }
+        if (init)
+          await context.addInitScript(init);
+        const page = await context.newPage();
+        await page.goto(chrome.server.url + name);
+        await page.waitForFunction(
+            () => document.getElementById('status').className === 'failure', null,
+            {timeout: first_screen_ms});
+        assert.match(await page.textContent('#status'), says, `${name}, ${what}`);
+        const in_front = await page.evaluate(() => {
+          const status = document.getElementById('status');
+          const box = status.getBoundingClientRect();
+          return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2) ===
+              status;
+        });
+        assert.ok(in_front, `${name}, ${what}: the message is hidden`);
+        await context.close();
+      }
+    });
+
+test(
+    'with JavaScript off, each page says what it needs, and no black screen hides it', async () => {
+      const context = await chrome.browser.newContext({javaScriptEnabled: false});
+      const page = await context.newPage();
+      for (const [name, says] of [
+               ['litview.html', /^litview runs in your browser with JavaScript, which is\s+off/],
+               ['appform.html', /^appform runs in your browser with JavaScript, which is\s+off/],
+               ['index.html', /^They need JavaScript, which is off for this page:\s+turn it on/]]) {
+        await page.goto(chrome.server.url + name);
+        const notice = page.getByText(says);
+        assert.ok(await notice.isVisible(), `${name}: no notice`);
+        if (name !== 'index.html')
+          assert.ok(!(await page.locator('#screen').isVisible()), `${name}: the screen shows`);
+      }
+      await context.close();
+    });
+
+test(
+    'a program opened once runs again with the server gone, and so does the other one',
+    async () => {
+      const server = await serve(site);
+      const context = await chrome.browser.newContext({viewport: {width: 800, height: 600}});
+      const page = watch(await context.newPage());
+      await page.goto(server.url + 'litview.html');
+      await until(page, 'prompt', shows('Choose menu interface :'), first_screen_ms);
+      // Once the offline worker has kept the site's files and answers for
+      // the page.
+      await page.waitForFunction(
+          () => navigator.serviceWorker.controller !== null, null, {timeout: first_screen_ms});
+      server.close();
+      server.closeAllConnections();
+      await context.setOffline(true);
+      await page.reload();
+      await until(page, 'prompt with no server', shows('Choose menu interface :'), first_screen_ms);
+      await page.keyboard.press('1');
+      await until(page, 'menu with no server', shows('LIT Artist'));
+      await page.goto(server.url + 'appform.html');
+      await until(
+          page, 'kind selection with no server', shows('Apply for position of: Writer'),
+          first_screen_ms);
+      assert.deepEqual(page.errors, []);
+      await context.close();
+    });
+
+test('every page loads whole, its icon the M of the programs\' bar', async () => {
+  const context = await chrome.browser.newContext({serviceWorkers: 'block'});
+  const page = await context.newPage();
+  const failures = [];
+  page.on('response', (response) => {
+    if (!response.ok())
+      failures.push(`${response.status()} ${response.url()}`);
+  });
+  for (const name of ['', 'litview.html', 'appform.html', 'font-licence.txt', 'favicon.ico'])
     await page.goto(chrome.server.url + name);
-    await page.waitForFunction(
-        () => document.getElementById('status').textContent !== '', null,
-        {timeout: first_screen_ms});
-    assert.match(
-        await page.textContent('#status'), /^The program could not run \(.+\)\. Reload the page/,
-        `${name} without ${missing}`);
-    await context.close();
+  // What each icon shows at its own size: the bar's white on its blue, and
+  // nothing else.
+  await page.goto(chrome.server.url);
+  const colours = await page.evaluate(async () => {
+    const icons = {};
+    for (const link of document.querySelectorAll('link[rel=icon]')) {
+      const image = new Image();
+      image.src = link.href;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      const counts = {};
+      for (let i = 0; i < pixels.length; i += 4) {
+        const rgb = (pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]).toString(16);
+        counts[rgb] = (counts[rgb] ?? 0) + 1;
+      }
+      icons[link.getAttribute('href')] = counts;
+    }
+    return icons;
+  });
+  assert.deepEqual(failures, []);
+  for (const icon of ['icon.svg', 'favicon.ico']) {
+    const {ffffff: white, aa: blue, ...others} = colours[icon];
+    assert.ok(
+        white > 0 && blue > white && Object.keys(others).length === 0,
+        `${icon}: ${JSON.stringify(colours[icon])}`);
   }
+  await context.close();
 });

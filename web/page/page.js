@@ -1,4 +1,5 @@
-// The page around a program's module: the screen on a canvas, the keys typed,
+// The page around a program's module: its files loaded, or what keeps it
+// from starting said in plain words; the screen on a canvas, the keys typed,
 // the PC speaker through Web Audio, and, where the page asks for it, each
 // finished file that the program saves offered as a download. The module
 // calls the page* functions (see platform/host/web/page.h); nothing here runs
@@ -141,20 +142,109 @@ var Module = (function() {
     };
   }
 
-  // A program that could not be loaded, or that failed, says so.
-  function failed(what) {
+  // What went wrong, said in plain words with what to do. Only the first
+  // failure is told: any later one follows from it.
+  const program = document.body.dataset.program;
+  function tell_failure(text) {
     if (ended)
       return;
     ended = true;
     silence();
-    status.textContent = `The program could not run (${what}). Reload the page to try again.`;
+    status.className = 'failure';
+    status.textContent = text;
   }
-  window.addEventListener('error', (e) => failed(e.message));
+  const try_again = 'Reload the page to try again; if that does not help, the site ' +
+      'needs its files built again (make web).';
+  const missing = (file, why) => `${program} cannot start: the file ${file} of this site ` +
+      `could not be loaded (${why}). ${try_again}`;
+  const damaged = (file, why) =>
+      `${program} cannot start: the file ${file} of this site is damaged (${why}). ${try_again}`;
+  const no_webassembly = `${program} needs WebAssembly, which this browser lacks or has ` +
+      'turned off. Open the page in a recent Firefox, Chrome, Edge or Safari, or turn ' +
+      'WebAssembly on in this one, then reload the page.';
+  function failed(what) {
+    tell_failure(`${program} stopped on an error (${what}). Reload the page to run it again.`);
+  }
+  // A failure while loading, its message already in the page's words.
+  class LoadFailure extends Error {}
+
+  // The module's files are fetched here rather than by the module, so that
+  // a file missing or damaged is told as such: the pack (where the page has
+  // one) before the module's script runs, as the script takes it at once;
+  // the WebAssembly meanwhile.
+  let module_started = false;
+  let wasm = null;
+  let pack = null;
+  function fetch_file(file) {
+    return fetch(file).then(
+        (response) => {
+          if (!response.ok)
+            throw new LoadFailure(missing(file, `the server answered ${response.status}`));
+          return response.arrayBuffer();
+        },
+        () => {
+          throw new LoadFailure(missing(file, 'the connection failed; check the network'));
+        });
+  }
+  function load_failed(error) {
+    if (error instanceof LoadFailure)
+      tell_failure(error.message);
+    else
+      failed(error.message);
+  }
+  function load_module() {
+    const script = document.createElement('script');
+    script.src = `${program}.js`;
+    script.onerror = () => tell_failure(missing(`${program}.js`, 'no answer'));
+    document.body.append(script);
+  }
+  function load_program() {
+    if (typeof WebAssembly !== 'object')
+      return tell_failure(no_webassembly);
+    wasm = fetch_file(`${program}.wasm`);
+    wasm.catch(load_failed);
+    const pack_file = document.body.dataset.pack;
+    if (!pack_file)
+      return load_module();
+    fetch_file(pack_file).then((bytes) => {
+      pack = {file: pack_file, bytes};
+      load_module();
+    }, load_failed);
+  }
+  // A script that cannot run before the program starts is damaged; an error
+  // after that is the program's.
+  window.addEventListener('error', (e) => {
+    const file = (e.filename || '').split('/').pop();
+    if (!module_started && file)
+      tell_failure(damaged(file, e.message));
+    else
+      failed(e.message);
+  });
+  load_program();
 
   return {
     canvas: canvas,
     preRun: [watch_files],
     onAbort: failed,
+    onRuntimeInitialized() { module_started = true; },
+    instantiateWasm(imports, receive) {
+      wasm.then((bytes) => WebAssembly.instantiate(bytes, imports).catch((e) => {
+            throw new LoadFailure(damaged(`${program}.wasm`, e.message));
+          }))
+          .then((result) => receive(result.instance, result.module))
+          .catch(load_failed);
+      return {};
+    },
+    // The pack as fetched; one of another size than the module was built
+    // with is damaged.
+    getPreloadedPackage(file, size) {
+      if (pack.bytes.byteLength !== size) {
+        const why = `${pack.bytes.byteLength} bytes where ${size} were expected`;
+        tell_failure(damaged(pack.file, why));
+        throw new LoadFailure(why);
+      }
+      return pack.bytes;
+    },
     pageShow(rgba, width, height) {
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
