@@ -11,6 +11,7 @@
 #include "host/screen/screen_raster.h"
 #include "icon_files.h"
 #include "pc/machine.h"
+#include "pc/power_on.h"
 
 namespace {
 
