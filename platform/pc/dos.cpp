@@ -381,6 +381,20 @@ void sync_directory(const Replacement& replacement) {
   ::close(fd);
 }
 
+// The new file takes the permission bits of the file it replaces, so that an
+// application only its owner could read stays so; a link, or no older file,
+// leaves the bits it was made with. A read-only new file stays read-only.
+void take_older_permissions(int fd, const char* target) {
+  struct stat older;
+  struct stat own;
+  if (::lstat(target, &older) != 0 || !S_ISREG(older.st_mode) || ::fstat(fd, &own) != 0)
+    return;
+  mode_t mode = older.st_mode & 0777;
+  if ((own.st_mode & S_IWUSR) == 0)
+    mode &= ~static_cast<mode_t>(write_bits);
+  ::fchmod(fd, mode);
+}
+
 Replacement* replacement_of(std::uint16_t handle) {
   if (file_of(handle) == nullptr || !replacements[handle].pending)
     return nullptr;
@@ -575,6 +589,7 @@ std::uint16_t commit_replacement(std::uint16_t handle) {
   if (replacement == nullptr)
     return error_invalid_handle;
   OpenFile& file = open_files[handle];
+  take_older_permissions(file.fd, replacement->target);
   int synced;
   do {
     synced = ::fsync(file.fd);

@@ -51,8 +51,9 @@ std::uint16_t create_replacement(const char* name, std::uint16_t attributes, std
 // Puts what was written on the disk, closes the handle and moves the file
 // over `name` in one step: over the older file found under any case of its
 // letters, whatever its attributes; a link is replaced as itself, its target
-// never touched. Should any of it fail, the new file goes and the older one
-// stays as it was.
+// never touched. The new file takes the older file's permission bits (not a
+// link's); a first one keeps those the umask gave it. Should any of it fail,
+// the new file goes and the older one stays as it was.
 std::uint16_t commit_replacement(std::uint16_t handle);
 // Closes the handle and removes the new file; the older one stays.
 std::uint16_t abandon_replacement(std::uint16_t handle);

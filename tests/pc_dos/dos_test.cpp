@@ -50,6 +50,15 @@ class DosFiles : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  // A file "outside" of `mode` beside the test's directory, where a link may lead.
+  static std::string make_outside_file(const char* stem, mode_t mode) {
+    const std::string path =
+        (fs::temp_directory_path() / (stem + std::to_string(::getpid()))).string();
+    put_file(path, "outside");
+    ::chmod(path.c_str(), mode);
+    return path;
+  }
+
   static mode_t mode_of(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -437,10 +446,7 @@ TEST_F(DosFiles, ArbitraryBytesAreOnlyEverRefusedOrLookedUp) {
 enum class Older { none, same_case, other_case, read_only, link_outside, dangling_link };
 
 TEST_F(DosFiles, ACommittedReplacementTakesTheOlderFilesPlaceWhateverItIs) {
-  const std::string outside =
-      (fs::temp_directory_path() / ("pc_dos_outside_" + std::to_string(::getpid()))).string();
-  put_file(outside, "outside");
-  ::chmod(outside.c_str(), 0444);
+  const std::string outside = make_outside_file("pc_dos_outside_", 0444);
   struct Case {
     Older older;
     const char* host_name;  // the name the new file has on the host
@@ -482,6 +488,48 @@ TEST_F(DosFiles, ACommittedReplacementTakesTheOlderFilesPlaceWhateverItIs) {
     EXPECT_EQ(file_text(outside), "outside");
     EXPECT_EQ(mode_of(outside), 0444u);
     fs::remove(c.host_name);
+  }
+  fs::remove(outside);
+}
+
+// The older file's permission bits pass to the file that replaces it; a
+// first file, or one that replaces a link, has the umask's.
+TEST_F(DosFiles, AReplacementKeepsTheOlderFilesPermissionBits) {
+  const std::string outside = make_outside_file("pc_dos_private_", 0600);
+  struct Case {
+    const char* what;
+    int older_mode;  // -1 none, -2 a link to a private file outside
+    std::uint16_t attributes;
+    mode_t mask;
+    mode_t mode;
+  } cases[] = {
+      {"private", 0600, attribute_archive, 022, 0600},
+      {"group", 0640, attribute_archive, 077, 0640},
+      {"read-only", 0444, attribute_archive, 022, 0444},
+      {"made read-only", 0640, attribute_read_only, 022, 0440},
+      {"set-user-ID dropped", 04755, attribute_archive, 022, 0755},
+      {"first, umask 022", -1, attribute_archive, 022, 0644},
+      {"first, umask 077", -1, attribute_archive, 077, 0600},
+      {"over a link", -2, attribute_archive, 022, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.older_mode >= 0) {
+      put_file("A-MORV.APP", "older");
+      ASSERT_EQ(::chmod("A-MORV.APP", static_cast<mode_t>(c.older_mode)), 0);
+    } else if (c.older_mode == -2) {
+      ASSERT_EQ(::symlink(outside.c_str(), "A-MORV.APP"), 0);
+    }
+    const mode_t mask = ::umask(c.mask);
+    std::uint16_t handle = 0;
+    const std::uint16_t created = create_replacement("A-MORV.APP", c.attributes, handle);
+    ::umask(mask);
+    ASSERT_EQ(created, error_none);
+    ASSERT_EQ(commit_replacement(handle), error_none);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("A-MORV.APP")));
+    EXPECT_EQ(mode_of("A-MORV.APP"), c.mode);
+    EXPECT_EQ(mode_of(outside), 0600u);
+    fs::remove("A-MORV.APP");
   }
   fs::remove(outside);
 }
