@@ -5,9 +5,9 @@
 #include "appform/screen_primitives.h"
 #include "closing_panels.h"
 #include "host/host.h"
+#include "pc/byte_view.h"
 #include "pc/interrupts.h"
 #include "pc/keyboard.h"
-#include "pc/machine.h"
 #include "selection_screen_image.h"
 
 namespace appform {
@@ -48,7 +48,7 @@ void move_bar_down() {
 void show_panel(const std::uint8_t* panel, std::uint8_t first_row) {
   const auto count = static_cast<std::uint16_t>(panel[0] | (panel[1] << 8));
   set_position(first_row, 1);
-  copy_cells(panel + 2, count);
+  copy_cells({panel + 2, count});
   read_key();
 }
 
@@ -77,7 +77,7 @@ void reset_run_state() {
 
 bool choose_kind(Kind& kind) {
   clear_screen();
-  copy_cells(appform_data::selection_screen_image, pc::text_buffer_size);
+  copy_cells(appform_data::selection_screen_image);
   paint_bar_row(first_option_row, bar_attribute);
   for (;;) {
     const std::uint16_t key = read_key();
@@ -108,19 +108,18 @@ void set_up_form(Kind kind) {
   cancelled_flag = 0;
   clear_screen();
   set_position(1, 1);
-  write_text(form.title_line, line_length, frame_attribute);
+  write_text({form.title_line, line_length}, frame_attribute);
   set_position(2, 1);
-  write_text(rule_line, line_length, frame_attribute);
+  write_text({rule_line, line_length}, frame_attribute);
   draw_generic_labels();
   for (int i = 0; i < form.question_count; ++i) {
     const Label& question = form.questions[i];
     set_position(question.row, question.column);
-    write_text(bytes_of(question.text), static_cast<std::uint16_t>(question.text.size()),
-               label_attribute);
+    write_text(pc::bytes_of(question.text), label_attribute);
   }
   paint_column(form.colon_column.first_row, form.colon_column.column, form.colon_column.rows);
   set_position(20, 1);
-  write_text(form.why_header, line_length, frame_attribute);
+  write_text({form.why_header, line_length}, frame_attribute);
   draw_prompt_line();
   field_count = form.field_count;
   masked_slot = form.masked_slot;

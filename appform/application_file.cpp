@@ -1,9 +1,11 @@
 #include "appform/application_file.h"
 
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "appform/form_editor.h"
+#include "pc/byte_view.h"
 #include "pc/interrupts.h"
 
 namespace appform {
@@ -42,26 +44,27 @@ void dos(pc::Registers& regs) {
 
 // One DOS write, good only when every byte went out. Nothing is written for
 // an empty piece: a DOS write of 0 bytes would cut the file off there.
-bool write_piece(const std::uint8_t* bytes, std::uint16_t count) {
-  if (count == 0)
+bool write_piece(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty())
     return true;
+  const auto count = static_cast<std::uint16_t>(bytes.size());
   pc::Registers regs{};
   regs.set_ah(0x40);
   regs.bx = file_handle;
   regs.cx = count;
   // The write service only reads from the buffer it is given.
-  regs.address = const_cast<std::uint8_t*>(bytes);
+  regs.address = const_cast<std::uint8_t*>(bytes.data());
   dos(regs);
   return !regs.carry() && regs.ax == count;
 }
 
 bool write_label(std::string_view text) {
-  return write_piece(bytes_of(text), static_cast<std::uint16_t>(text.size()));
+  return write_piece(pc::bytes_of(text));
 }
 
 bool write_slot(int number) {
   const FieldSlot& slot = field_slot(number);
-  return write_piece(slot.field_buffer, slot.committed_length);
+  return write_piece({slot.field_buffer, slot.committed_length});
 }
 
 // A label in its screen column, one space, and the slot's value.
@@ -73,7 +76,7 @@ bool write_labelled_value(const Label& label, int column, int number) {
 // The title line, the rule line and the why-header: a space, then the screen
 // line without its first and last rule characters.
 bool write_file_form(const std::uint8_t* screen_line) {
-  return write_spaces(1) && write_piece(screen_line + 1, line_length - 2) && write_line_end();
+  return write_spaces(1) && write_piece({screen_line + 1, line_length - 2}) && write_line_end();
 }
 
 // The file is written under a name of its own and takes the older file's
@@ -165,7 +168,7 @@ void build_file_name() {
 bool write_spaces(int count) {
   while (count > 0) {
     const int piece = count < line_length ? count : line_length;
-    if (!write_piece(space_run, static_cast<std::uint16_t>(piece)))
+    if (!write_piece({space_run, static_cast<std::size_t>(piece)}))
       return false;
     count -= piece;
   }
@@ -173,7 +176,7 @@ bool write_spaces(int count) {
 }
 
 bool write_line_end() {
-  return write_piece(line_end, sizeof line_end);
+  return write_piece(line_end);
 }
 
 bool write_generic_block() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "appform/screen_primitives.h"
+#include "pc/byte_view.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
@@ -80,7 +81,7 @@ void take_character(std::uint8_t character) {
 // Stays on row 25 until a key; then the prompt line is back.
 void show_generic_data_message() {
   set_position(25, 1);
-  write_text(generic_data_message, line_length, message_attribute);
+  write_text({generic_data_message, line_length}, message_attribute);
   read_key();
   draw_prompt_line();
 }
@@ -152,8 +153,7 @@ void reset_form_editor() {
 void draw_generic_labels() {
   for (const Label& label : generic_labels) {
     set_position(label.row, label.column);
-    write_text(bytes_of(label.text), static_cast<std::uint16_t>(label.text.size()),
-               label_attribute);
+    write_text(pc::bytes_of(label.text), label_attribute);
   }
   for (const ColonColumn& colons : generic_colon_columns) {
     paint_column(colons.first_row, colons.column, colons.rows);
@@ -165,7 +165,7 @@ void draw_prompt_line() {
   std::memset(line, rule_character, sizeof line);
   std::memcpy(line + 16, prompt_text.data(), prompt_text.size());
   set_position(25, 1);
-  write_text(line, line_length, frame_attribute);
+  write_text(line, frame_attribute);
 }
 
 void edit_form() {

@@ -17,10 +17,6 @@ inline constexpr int why_line_count = 4;
 inline constexpr int line_length = 80;
 inline constexpr std::uint8_t rule_character = 196;
 
-inline const std::uint8_t* bytes_of(std::string_view text) {
-  return reinterpret_cast<const std::uint8_t*>(text.data());
-}
-
 // A label and the row and column of its first character.
 struct Label {
   std::string_view text;

@@ -88,17 +88,17 @@ std::uint16_t cell_offset() {
   return static_cast<std::uint16_t>(pc::cell_offset(position_row - 1, position_column - 1));
 }
 
-void write_text(const std::uint8_t* text, std::uint16_t count, std::uint8_t attribute) {
+void write_text(std::span<const std::uint8_t> text, std::uint8_t attribute) {
   std::uint8_t* cell = cells() + cell_offset();
-  for (std::uint16_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     cell[2 * i] = text[i];
     cell[2 * i + 1] = attribute;
   }
 }
 
-void copy_cells(const std::uint8_t* source, std::uint16_t count) {
-  if (count != 0)
-    std::memcpy(cells() + cell_offset(), source, count);
+void copy_cells(std::span<const std::uint8_t> source) {
+  if (!source.empty())
+    std::memcpy(cells() + cell_offset(), source.data(), source.size());
 }
 
 void paint_attributes(std::uint16_t count, std::uint8_t attribute) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace appform {
 
@@ -32,8 +33,8 @@ std::uint8_t current_column();
 std::uint16_t cell_offset();
 
 // Runs from the current position in buffer order; none moves the position.
-void write_text(const std::uint8_t* text, std::uint16_t count, std::uint8_t attribute);
-void copy_cells(const std::uint8_t* cells, std::uint16_t count);
+void write_text(std::span<const std::uint8_t> text, std::uint8_t attribute);
+void copy_cells(std::span<const std::uint8_t> cells);
 void paint_attributes(std::uint16_t count, std::uint8_t attribute);
 // The frame attribute down one column; the current position is kept.
 void paint_column(std::uint8_t row, std::uint8_t column, std::uint16_t count);

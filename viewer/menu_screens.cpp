@@ -16,9 +16,8 @@ void draw_menu_screen(MenuInterface interface_flag) {
   const menu_art::Design& design =
       interface_flag != MenuInterface::two ? menu_art::design_1 : menu_art::design_2;
   crt::text_open_stdout(menu_channel);
-  for (std::size_t i = 0; i < design.count; ++i)
-    crt::text_write(menu_channel,
-                    std::string_view(design.pieces[i].bytes, design.pieces[i].length));
+  for (const std::string_view piece : design.pieces)
+    crt::text_write(menu_channel, piece);
   crt::text_close(menu_channel);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/ansi_console.h"
+#include "pc/byte_view.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"
@@ -74,9 +75,9 @@ std::string hostile_stream() {
 
 void write_stream(benchmark::State& state, const std::string& stream) {
   pc::power_on();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+  const std::span<const std::uint8_t> bytes = pc::bytes_of(stream);
   for (auto _ : state) {
-    pc::ansi_console_write(bytes, stream.size());
+    pc::ansi_console_write(bytes);
     pc::clear_keys();  // cursor reports would fill the buffer
     benchmark::DoNotOptimize(pc::machine().text_buffer);
   }

@@ -15,6 +15,7 @@
 #include "host/tty/renderer.h"
 #include "menu_art.h"
 #include "pc/ansi_console.h"
+#include "pc/byte_view.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"
@@ -55,9 +56,8 @@ ScreenImage synthetic_art() {
 
 ScreenImage menu_screen(const menu_art::Design& design) {
   pc::power_on();
-  for (std::size_t i = 0; i < design.count; ++i)
-    pc::ansi_console_write(reinterpret_cast<const std::uint8_t*>(design.pieces[i].bytes),
-                           design.pieces[i].length);
+  for (const std::string_view piece : design.pieces)
+    pc::ansi_console_write(pc::bytes_of(piece));
   return image_of_machine();
 }
 

@@ -3,19 +3,13 @@
 // pieces of at most 75 bytes. Built from the pictures in this directory.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace menu_art {
 
-struct Piece {
-  const char* bytes;
-  std::uint8_t length;
-};
-
 struct Design {
-  const Piece* pieces;
-  std::size_t count;
+  std::span<const std::string_view> pieces;
 };
 
 // Menu interface 1 and menu interface 2.

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t length = (state >> 16) % 64 + 1;
     if (length > size - offset)
       length = size - offset;
-    pc::ansi_console_write(data + offset, length);
+    pc::ansi_console_write({data + offset, length});
     check_machine(before);
     offset += length;
     // Cursor reports pile up in the keyboard buffer; nobody reads them here.

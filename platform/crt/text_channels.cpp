@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "crt/channel_registry.h"
 #include "crt/crt.h"
 #include "host/host.h"
+#include "pc/byte_view.h"
 #include "pc/dos.h"
 #include "pc/standard_output.h"
 
@@ -87,15 +89,15 @@ void put_hex(char* out, std::uint16_t value) {
 }
 
 // A write of a channel's bytes to standard output; answers 0 or a runtime error number.
-std::uint16_t put_to_stdout(const std::uint8_t* bytes, std::size_t count) {
-  if (count == 0)
+std::uint16_t put_to_stdout(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty())
     return 0;
-  const long written = pc::write_standard_output(bytes, count);
+  const long written = pc::write_standard_output(bytes);
   if (written < 0) {
     const long code = -written;
     return code > 0 && code <= 255 ? static_cast<std::uint16_t>(code) : error_short_write;
   }
-  return static_cast<std::size_t>(written) < count ? error_short_write : 0;
+  return static_cast<std::size_t>(written) < bytes.size() ? error_short_write : 0;
 }
 
 // Sends a buffered channel's pending bytes; answers 0 or a runtime error number.
@@ -104,7 +106,7 @@ std::uint16_t flush(TextChannel& channel) {
     return 0;
   const std::uint16_t used = channel.buffer_used;
   channel.buffer_used = 0;
-  return put_to_stdout(channel.buffer, used);
+  return put_to_stdout({channel.buffer, used});
 }
 
 // Flushes and closes; answers 0 or a runtime error number. The channel is
@@ -146,6 +148,7 @@ std::uint16_t close_all() {
   }
   close_all();
   char message[] = "Runtime error 000 at 0000:0000.\r\n";
+  const std::string_view line(message, sizeof message - 1);
   const std::uint16_t shown = number % 1000;
   message[14] = static_cast<char>('0' + shown / 100);
   message[15] = static_cast<char>('0' + shown / 10 % 10);
@@ -153,9 +156,9 @@ std::uint16_t close_all() {
   put_hex(message + 21, code_segment);
   put_hex(message + 26, static_cast<std::uint16_t>(where));
   // Past any channel; a failure is ignored, as there is nobody left to tell.
-  pc::write_standard_output(reinterpret_cast<const std::uint8_t*>(message), sizeof message - 1);
+  pc::write_standard_output(pc::bytes_of(line));
   if (host::stdout_kind() != host::StdoutKind::console)
-    host::report(message, sizeof message - 3);  // without the CR LF
+    host::report(line.substr(0, line.size() - 2));  // without the CR LF
   host::terminate(number);
 }
 
@@ -231,26 +234,24 @@ std::uint16_t end_of_run(const TextChannel& channel) {
 }
 
 // Appends what still fits of `count` characters to the line; the rest is cut.
-void append_cut(ShortString& line, const std::uint8_t* bytes, std::size_t count) {
+void append_cut(ShortString& line, std::span<const std::uint8_t> bytes) {
   const std::size_t room = sizeof line.text - line.length;
-  const std::size_t part = count < room ? count : room;
-  std::memcpy(line.text + line.length, bytes, part);
+  const std::size_t part = bytes.size() < room ? bytes.size() : room;
+  std::memcpy(line.text + line.length, bytes.data(), part);
   line.length = static_cast<std::uint8_t>(line.length + part);
 }
 
-void write_bytes(TextChannel& channel, const std::uint8_t* bytes, std::size_t count,
-                 Operation where) {
+void write_bytes(TextChannel& channel, std::span<const std::uint8_t> bytes, Operation where) {
   if (channel.unbuffered) {
-    check(put_to_stdout(bytes, count), where, &channel);
+    check(put_to_stdout(bytes), where, &channel);
     return;
   }
-  while (count > 0) {
+  while (!bytes.empty()) {
     const std::size_t room = write_block_size - channel.buffer_used;
-    const std::size_t part = count < room ? count : room;
-    std::memcpy(channel.buffer + channel.buffer_used, bytes, part);
+    const std::size_t part = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(channel.buffer + channel.buffer_used, bytes.data(), part);
     channel.buffer_used = static_cast<std::uint16_t>(channel.buffer_used + part);
-    bytes += part;
-    count -= part;
+    bytes = bytes.subspan(part);
     if (channel.buffer_used == write_block_size)
       check(flush(channel), where, &channel);
   }
@@ -373,11 +374,11 @@ void text_read_line(TextChannel& channel, ShortString& line) {
         ++channel.buffer_next;
         return;
       }
-      append_cut(line, &byte, 1);
+      append_cut(line, {&byte, 1});
     } else {
       const std::uint16_t end = end_of_run(channel);
       taken = end - channel.buffer_next;
-      append_cut(line, channel.buffer + channel.buffer_next, taken);
+      append_cut(line, {channel.buffer + channel.buffer_next, taken});
       channel.buffer_next = end;
     }
     since_key_look += taken;
@@ -397,16 +398,14 @@ bool text_eof(TextChannel& channel) {
 
 void text_write(TextChannel& channel, std::string_view text) {
   require_output(channel, Operation::write);
-  write_bytes(channel, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-              Operation::write);
+  write_bytes(channel, pc::bytes_of(text), Operation::write);
 }
 
 void text_write_line(TextChannel& channel, std::string_view text) {
   require_output(channel, Operation::write_line);
-  write_bytes(channel, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-              Operation::write_line);
+  write_bytes(channel, pc::bytes_of(text), Operation::write_line);
   static constexpr std::uint8_t line_end[] = {'\r', '\n'};
-  write_bytes(channel, line_end, sizeof line_end, Operation::write_line);
+  write_bytes(channel, line_end, Operation::write_line);
 }
 
 void text_close(TextChannel& channel) {

@@ -5,8 +5,9 @@
 // browser) and the scripted host (the tests).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace host {
 
@@ -33,7 +34,7 @@ void no_sound();
 // output did not bring it to the screen: the runtime error's, when standard
 // output is a file, a pipe or another device. It is shown once the run is
 // over, beside standard output, which gets no more than the program wrote.
-void report(const char* line, std::size_t length);
+void report(std::string_view line);
 
 // Ends the run with the exit code; the screen stays as the program left it.
 [[noreturn]] void terminate(int exit_code);
@@ -45,6 +46,6 @@ StdoutKind stdout_kind();
 
 // Writes bytes to standard output when it is not the console. Answers the
 // count written, which is short on a full disk, or a negative DOS error code.
-long write_stdout(const std::uint8_t* bytes, std::size_t count);
+long write_stdout(std::span<const std::uint8_t> bytes);
 
 }  // namespace host

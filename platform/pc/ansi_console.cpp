@@ -443,12 +443,10 @@ void expand_tab(Cursor& cursor) {
 
 }  // namespace
 
-void ansi_console_write(const std::uint8_t* bytes, std::size_t count) {
-  if (bytes == nullptr)
-    return;
+void ansi_console_write(std::span<const std::uint8_t> bytes) {
   Cursor cursor = load_cursor();
-  const std::uint8_t* const end = bytes + count;
-  const std::uint8_t* p = hand_on(cursor, bytes, end);
+  const std::uint8_t* const end = bytes.data() + bytes.size();
+  const std::uint8_t* p = hand_on(cursor, bytes.data(), end);
   // Stopped at a tab, or at the end-of-file byte, which ends the write.
   while (p != end && *p == '\t') {
     expand_tab(cursor);

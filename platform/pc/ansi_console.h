@@ -3,14 +3,14 @@
 // colour, as DOS and its ANSI driver handle them.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace pc {
 
 // One DOS write to the console. A character 26 ends this write; an escape
 // sequence cut by the end of one write goes on in the next.
-void ansi_console_write(const std::uint8_t* bytes, std::size_t count);
+void ansi_console_write(std::span<const std::uint8_t> bytes);
 
 // The driver's own attribute (07h at power-on).
 std::uint8_t ansi_console_attribute();

@@ -1,6 +1,7 @@
 #include "pc/interrupts.h"
 
 #include <algorithm>
+#include <span>
 
 #include "host/host.h"
 #include "pc/ansi_console.h"
@@ -32,6 +33,11 @@ void answer(Registers& regs, std::uint16_t error, std::uint16_t value) {
     return fail(regs, error);
   regs.ax = value;
   succeed(regs);
+}
+
+// The caller's buffer at DS:DX, CX bytes long.
+std::span<std::uint8_t> buffer_of(const Registers& regs) {
+  return {regs.address, regs.cx};
 }
 
 const char* name_of(const Registers& regs) {
@@ -125,14 +131,14 @@ void keyboard(Registers& regs) {
 }
 
 // Handle 1 is standard output and 2 the console, as DOS opens them for a program.
-std::uint16_t write_device(std::uint16_t handle, const std::uint8_t* bytes, std::uint16_t count,
+std::uint16_t write_device(std::uint16_t handle, std::span<const std::uint8_t> bytes,
                            std::uint16_t& done) {
   if (handle == stderr_handle) {
-    ansi_console_write(bytes, count);
-    done = count;
+    ansi_console_write(bytes);
+    done = static_cast<std::uint16_t>(bytes.size());
     return dos::error_none;
   }
-  const long written = write_standard_output(bytes, count);
+  const long written = write_standard_output(bytes);
   if (written < 0)
     return static_cast<std::uint16_t>(-written);
   done = static_cast<std::uint16_t>(written);
@@ -157,7 +163,7 @@ void dos_services(Registers& regs) {
       if (regs.address == nullptr && regs.cx != 0) {
         error = dos::error_invalid_handle;
       } else if (regs.bx == stdout_handle || regs.bx == stderr_handle) {
-        error = write_device(regs.bx, regs.address, regs.cx, value);
+        error = write_device(regs.bx, buffer_of(regs), value);
       } else {
         error = dos::write(regs.bx, regs.address, regs.cx, value);
       }

@@ -5,11 +5,11 @@
 
 namespace pc {
 
-long write_standard_output(const std::uint8_t* bytes, std::size_t count) {
+long write_standard_output(std::span<const std::uint8_t> bytes) {
   if (host::stdout_kind() != host::StdoutKind::console)
-    return host::write_stdout(bytes, count);
-  ansi_console_write(bytes, count);
-  return static_cast<long>(count);
+    return host::write_stdout(bytes);
+  ansi_console_write(bytes);
+  return static_cast<long>(bytes.size());
 }
 
 }  // namespace pc

@@ -45,7 +45,7 @@ TEST_F(ScreenPrimitives, ClearScreenBlanksEveryCellAndHomesThePosition) {
   // Eighty characters then fill row 1 exactly.
   std::uint8_t line[80];
   std::memset(line, 'x', sizeof line);
-  write_text(line, 80, 0x08);
+  write_text(line, 0x08);
   EXPECT_EQ(character(1, 80), 'x');
   EXPECT_EQ(attribute(1, 80), 0x08);
   EXPECT_EQ(character(2, 1), ' ');
@@ -67,7 +67,7 @@ TEST_F(ScreenPrimitives, RunsLeaveThePositionAndFollowBufferOrder) {
   clear_screen();
   set_position(3, 79);
   const std::uint8_t text[] = {'a', 'b', 'c'};
-  write_text(text, 3, 0x0F);
+  write_text(text, 0x0F);
   EXPECT_EQ(current_row(), 3);
   EXPECT_EQ(current_column(), 79);
   // Past column 80 the run goes on at column 1 of the next row.
@@ -76,7 +76,7 @@ TEST_F(ScreenPrimitives, RunsLeaveThePositionAndFollowBufferOrder) {
   EXPECT_EQ(attribute(4, 1), 0x0F);
   // A second call without a new position draws over the same cells.
   const std::uint8_t other[] = {'X'};
-  write_text(other, 1, 0x1F);
+  write_text(other, 0x1F);
   EXPECT_EQ(character(3, 79), 'X');
   EXPECT_EQ(character(3, 80), 'b');
 }
@@ -85,7 +85,7 @@ TEST_F(ScreenPrimitives, PaintAttributesKeepsTheCharacters) {
   clear_screen();
   set_position(5, 10);
   const std::uint8_t text[] = {'h', 'e', 'l', 'l', 'o'};
-  write_text(text, 5, 0x07);
+  write_text(text, 0x07);
   paint_attributes(4, 0x1F);
   EXPECT_EQ(current_row(), 5);
   EXPECT_EQ(current_column(), 10);
@@ -115,10 +115,10 @@ TEST_F(ScreenPrimitives, CopyCellsCopiesBytesUnchangedAndZeroCopiesNothing) {
   for (int i = 0; i < 320; ++i)
     source[i] = static_cast<std::uint8_t>(i * 7);
   set_position(24, 1);
-  copy_cells(source, 320);
+  copy_cells(source);
   EXPECT_EQ(std::memcmp(cells() + 23 * 160, source, 320), 0);
   set_position(1, 1);
-  copy_cells(source, 0);
+  copy_cells({source, 0});
   EXPECT_EQ(character(1, 1), ' ');
   EXPECT_EQ(attribute(1, 1), 0x07);
 }

@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "host/tty/tty_host.h"
+#include "pc/byte_view.h"
 #include "pc/interrupts.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -106,7 +107,7 @@ void probe() {
   fade(true);
   if (host::stdout_kind() != host::StdoutKind::console) {
     const char line[] = "probe output\r\n";
-    host::write_stdout(reinterpret_cast<const std::uint8_t*>(line), sizeof line - 1);
+    host::write_stdout(pc::bytes_of({line, sizeof line - 1}));
   }
   write_text(5, 0, "READY", 0x0F);
   set_cursor(5, 6);

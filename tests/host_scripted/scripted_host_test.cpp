@@ -116,11 +116,11 @@ TEST_F(ScriptedHost, StandardOutputFailsAfterItsLimit) {
   const std::uint8_t bytes[] = {'a', 'b', 'c', 'd'};
   host::scripted::set_stdout(host::StdoutKind::file);
   host::scripted::fail_stdout_after(6, 0);
-  EXPECT_EQ(host::write_stdout(bytes, 4), 4);
-  EXPECT_EQ(host::write_stdout(bytes, 4), 2);
+  EXPECT_EQ(host::write_stdout(bytes), 4);
+  EXPECT_EQ(host::write_stdout(bytes), 2);
   EXPECT_EQ(host::scripted::stdout_bytes(), "abcdab");
   host::scripted::fail_stdout_after(6, 5);
-  EXPECT_EQ(host::write_stdout(bytes, 1), -5);
+  EXPECT_EQ(host::write_stdout({bytes, 1}), -5);
   EXPECT_EQ(host::stdout_kind(), host::StdoutKind::file);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/scripted/scripted_host.h"
+#include "pc/byte_view.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"
@@ -15,7 +16,7 @@
 namespace {
 
 void write(const std::string& bytes) {
-  pc::ansi_console_write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  pc::ansi_console_write(pc::bytes_of(bytes));
 }
 
 std::uint8_t character_at(int row, int column) {

@@ -8,6 +8,7 @@
 #include "host/tty/renderer.h"
 #include "menu_art.h"
 #include "pc/ansi_console.h"
+#include "pc/byte_view.h"
 #include "pc/power_on.h"
 #include "renderer_test_support.h"
 #include "vterm_screen.h"
@@ -35,9 +36,8 @@ TEST(RendererThroughLibvterm, RandomFramesAlwaysLeaveTheTerminalShowingTheImage)
 
 ScreenImage menu_screen(const menu_art::Design& design) {
   pc::power_on();
-  for (std::size_t i = 0; i < design.count; ++i)
-    pc::ansi_console_write(reinterpret_cast<const std::uint8_t*>(design.pieces[i].bytes),
-                           design.pieces[i].length);
+  for (const std::string_view piece : design.pieces)
+    pc::ansi_console_write(pc::bytes_of(piece));
   ScreenImage image{};
   image_from_machine(image, false);
   return image;

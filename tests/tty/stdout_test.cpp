@@ -35,7 +35,7 @@ long with_stdout(int fd, const std::function<long()>& write) {
 }
 
 long write_text() {
-  return host::write_stdout(text, text_size);
+  return host::write_stdout({text, text_size});
 }
 
 std::string temporary_file() {

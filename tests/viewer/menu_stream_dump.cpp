@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const menu_art::Design& design = argv[1][0] == '1' ? menu_art::design_1 : menu_art::design_2;
-  for (std::size_t i = 0; i < design.count; ++i)
-    std::fwrite(design.pieces[i].bytes, 1, design.pieces[i].length, stdout);
+  for (const std::string_view piece : design.pieces)
+    std::fwrite(piece.data(), 1, piece.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -99,8 +99,8 @@ inline std::uint64_t schedule_keys(std::uint64_t first_ms, std::uint64_t gap_ms,
 // The whole byte stream of a menu design, its pieces back to back.
 inline std::string design_bytes(const menu_art::Design& design) {
   std::string bytes;
-  for (std::size_t i = 0; i < design.count; ++i)
-    bytes.append(design.pieces[i].bytes, design.pieces[i].length);
+  for (const std::string_view piece : design.pieces)
+    bytes.append(piece);
   return bytes;
 }
 

@@ -64,10 +64,9 @@ TEST(ShippedArt, LibrariesHoldTheCompiledPictures) {
     const art::StreamResult stream =
         art::compile_menu(menu_picture(design), art::menu_rules(design));
     const menu_art::Design& built = *designs[design - 1];
-    ASSERT_EQ(built.count, stream.pieces.size()) << "design " << design;
-    for (std::size_t i = 0; i < built.count; ++i) {
-      EXPECT_EQ(std::string(built.pieces[i].bytes, built.pieces[i].length), stream.pieces[i])
-          << "design " << design << ", piece " << i + 1;
+    ASSERT_EQ(built.pieces.size(), stream.pieces.size()) << "design " << design;
+    for (std::size_t i = 0; i < built.pieces.size(); ++i) {
+      EXPECT_EQ(built.pieces[i], stream.pieces[i]) << "design " << design << ", piece " << i + 1;
     }
   }
   const art::Screen selection = load("selection_screen/selection_screen.art");

@@ -22,7 +22,7 @@ std::string literal(const std::string& bytes) {
 }
 
 std::string design(const std::string& name, const std::vector<std::string>& pieces) {
-  std::string text = "const Piece " + name + "_pieces[] = {\n";
+  std::string text = "const std::string_view " + name + "_pieces[] = {\n";
   for (const std::string& piece : pieces) {
     text += "    {" + literal(piece) + ", " + std::to_string(piece.size()) + "},\n";
   }
@@ -38,8 +38,8 @@ std::string menu_source(const std::vector<std::string>& design_1,
       "#include \"menu_art.h\"\n\nnamespace menu_art {\nnamespace {\n\n";
   text += design("design_1", design_1) + "\n" + design("design_2", design_2);
   text += "\n}  // namespace\n\n";
-  text += "const Design design_1{design_1_pieces, " + std::to_string(design_1.size()) + "};\n";
-  text += "const Design design_2{design_2_pieces, " + std::to_string(design_2.size()) + "};\n";
+  text += "const Design design_1{design_1_pieces};\n";
+  text += "const Design design_2{design_2_pieces};\n";
   return text + "\n}  // namespace menu_art\n";
 }
 

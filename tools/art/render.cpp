@@ -4,6 +4,7 @@
 
 #include "host/scripted/scripted_host.h"
 #include "pc/ansi_console.h"
+#include "pc/byte_view.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"
 
@@ -11,7 +12,7 @@ namespace art {
 namespace {
 
 void write(std::string_view bytes) {
-  pc::ansi_console_write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  pc::ansi_console_write(pc::bytes_of(bytes));
 }
 
 // One message for the first cell of each row where the two screens differ.

@@ -217,8 +217,8 @@ void no_sound() {
   script.tone_on = false;
 }
 
-void report(const char* line, std::size_t length) {
-  script.reports.emplace_back(line, length);
+void report(std::string_view line) {
+  script.reports.emplace_back(line);
 }
 
 void terminate(int exit_code) {
@@ -230,7 +230,8 @@ StdoutKind stdout_kind() {
   return script.stdout_kind;
 }
 
-long write_stdout(const std::uint8_t* bytes, std::size_t count) {
+long write_stdout(std::span<const std::uint8_t> bytes) {
+  const std::size_t count = bytes.size();
   std::size_t allowed = count;
   if (script.stdout_fails) {
     const std::size_t room = script.stdout_limit > script.stdout_bytes.size()
@@ -242,7 +243,7 @@ long write_stdout(const std::uint8_t* bytes, std::size_t count) {
       allowed = room;
     }
   }
-  script.stdout_bytes.append(reinterpret_cast<const char*>(bytes), allowed);
+  script.stdout_bytes.append(reinterpret_cast<const char*>(bytes.data()), allowed);
   return static_cast<long>(allowed);
 }
 

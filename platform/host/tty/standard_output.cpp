@@ -36,10 +36,10 @@ StdoutKind stdout_kind() {
   return tty::kind;
 }
 
-long write_stdout(const std::uint8_t* bytes, std::size_t count) {
+long write_stdout(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = write(STDOUT_FILENO, bytes + done, count - done);
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;

@@ -149,8 +149,8 @@ void no_sound() {
   tty::tone_on = false;
 }
 
-void report(const char* line, std::size_t length) {
-  tty::keep_report(line, length);
+void report(std::string_view line) {
+  tty::keep_report(line);
 }
 
 void terminate(int exit_code) {

@@ -39,9 +39,9 @@ void say_cannot_place_cursor(const char* term) {
   say(STDERR_FILENO, {"needs a terminal that can place the cursor, and TERM=", term, " cannot"});
 }
 
-void keep_report(const char* line, std::size_t length) {
-  report_length = length < sizeof report - 1 ? length : sizeof report - 1;
-  std::memcpy(report, line, report_length);
+void keep_report(std::string_view line) {
+  report_length = line.size() < sizeof report - 1 ? line.size() : sizeof report - 1;
+  std::memcpy(report, line.data(), report_length);
   report[report_length] = '\0';
 }
 

@@ -3,7 +3,7 @@
 // standard output did not bring to the screen, once the run is over.
 #pragma once
 
-#include <cstddef>
+#include <string_view>
 
 namespace host::tty {
 
@@ -12,7 +12,7 @@ void say_cannot_place_cursor(const char* term);
 
 // Keeps a line (without its line end) to be said when the run ends; a
 // second one takes the place of the first.
-void keep_report(const char* line, std::size_t length);
+void keep_report(std::string_view line);
 
 // Says the kept line, if any, with the terminal already given back: on
 // standard error, or on the terminal where standard error is the file that

@@ -159,7 +159,7 @@ void no_sound() {
 }
 
 // Standard output is the page's screen, which shows every line itself.
-void report(const char*, std::size_t) {}
+void report(std::string_view) {}
 
 void terminate(int exit_code) {
   web::present(true);
@@ -172,8 +172,8 @@ StdoutKind stdout_kind() {
   return StdoutKind::console;
 }
 
-long write_stdout(const std::uint8_t*, std::size_t count) {
-  return static_cast<long>(count);
+long write_stdout(std::span<const std::uint8_t> bytes) {
+  return static_cast<long>(bytes.size());
 }
 
 }  // namespace host
