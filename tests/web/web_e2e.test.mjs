@@ -3,7 +3,8 @@
 // form generator through a writer's form to the downloaded application file,
 // which must equal byte for byte the terminal build's for the same keys.
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
@@ -398,18 +399,39 @@ test(
       await context.close();
     });
 
+// The offline worker's caches, once the one named in the worker's file is
+// the only one left.
+async function caches_settle(page, worker_file) {
+  const version = readFileSync(worker_file, 'utf8').match(/cache_prefix \+ '(\w+)'/)[1];
+  await page.waitForFunction(
+      async (name) => JSON.stringify(await caches.keys()) === JSON.stringify([name]),
+      `litpack-${version}`, {timeout: first_screen_ms, polling: 100});
+}
+
 test(
-    'a program opened once runs again with the server gone, and so does the other one',
+    'a program opened once runs again with the server gone, and so does the other one; ' +
+        'a new build\'s files replace the old ones',
     async () => {
-      const server = await serve(site);
+      // A copy of the site, so that it can be built anew.
+      const copy = mkdtempSync(join(tmpdir(), 'offline-site-'));
+      cpSync(site, copy, {recursive: true});
+      const worker = join(copy, 'offline_worker.js');
+      const server = await serve(copy);
       const context = await chrome.browser.newContext({viewport: {width: 800, height: 600}});
       const page = watch(await context.newPage());
       await page.goto(server.url + 'litview.html');
       await until(page, 'prompt', shows('Choose menu interface :'), first_screen_ms);
-      // Once the offline worker has kept the site's files and answers for
-      // the page.
+      // The worker has kept the site's files once it answers for the page.
       await page.waitForFunction(
           () => navigator.serviceWorker.controller !== null, null, {timeout: first_screen_ms});
+      await caches_settle(page, worker);
+
+      writeFileSync(
+          worker, readFileSync(worker, 'utf8').replace(/(cache_prefix \+ ')\w+'/, '$1next\''));
+      rmSync(`${worker}.gz`);
+      await page.evaluate(async () => (await navigator.serviceWorker.ready).update());
+      await caches_settle(page, worker);
+
       server.close();
       server.closeAllConnections();
       await context.setOffline(true);
@@ -423,6 +445,7 @@ test(
           first_screen_ms);
       assert.deepEqual(page.errors, []);
       await context.close();
+      rmSync(copy, {recursive: true, force: true});
     });
 
 test('every page loads whole, its icon the M of the programs\' bar', async () => {
