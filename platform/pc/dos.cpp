@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,10 @@ struct Replacement {
 Replacement replacements[handle_count];
 
 // "~1234ABC.TMP": a DOS name, so that the directory stays one DOS could list.
-constexpr std::size_t temporary_name_size = 13;
+constexpr std::size_t temporary_digits = 7;
+constexpr char temporary_digit_set[] = "0123456789ABCDEF";
+constexpr char temporary_extension[] = ".TMP";
+constexpr std::size_t temporary_name_size = 1 + temporary_digits + sizeof temporary_extension;
 constexpr int temporary_name_tries = 64;
 std::uint32_t temporary_serial;
 
@@ -336,9 +340,79 @@ void make_temporary_name(char* out) {
   std::uint32_t value =
       static_cast<std::uint32_t>(::getpid()) * 2654435761u + temporary_serial++ * 40503u;
   out[0] = '~';
-  for (std::size_t i = 7; i > 0; --i, value >>= 4)
-    out[i] = "0123456789ABCDEF"[value & 0xF];
-  std::memcpy(out + 8, ".TMP", 5);
+  for (std::size_t i = temporary_digits; i > 0; --i, value >>= 4)
+    out[i] = temporary_digit_set[value & 0xF];
+  std::memcpy(out + 1 + temporary_digits, temporary_extension, sizeof temporary_extension);
+}
+
+// Whether `name` is one that make_temporary_name() gives.
+bool is_temporary_name(const char* name) {
+  if (name[0] != '~' || std::strlen(name) != temporary_name_size - 1)
+    return false;
+  for (std::size_t i = 1; i <= temporary_digits; ++i) {
+    if (std::strchr(temporary_digit_set, name[i]) == nullptr)
+      return false;
+  }
+  return std::strcmp(name + 1 + temporary_digits, temporary_extension) == 0;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The writer holds a lock on its temporary file for as long as the file has
+// that name, so that another save can tell it from one a killed run left. A
+// save cleaning up may have taken the name from under the new file before
+// the lock: then the name is no longer this file's, and false says so.
+bool hold_temporary(int fd, const char* path) {
+  struct stat opened;
+  struct stat named;
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+         ::lstat(path, &named) == 0 && same_file(opened, named);
+}
+
+// Removes `name` in `directory` when it is a plain file of this user that no
+// writer holds. It is removed only while this run holds it and the name is
+// still that file's, so that a live writer's file is never taken.
+void remove_when_left(int directory, const char* name) {
+  struct stat named;
+  if (::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+      named.st_uid != ::geteuid())
+    return;
+  const int fd =
+      ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  struct stat opened;
+  struct stat now;
+  if (::fstat(fd, &opened) == 0 && same_file(opened, named) &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(directory, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened, now))
+    ::unlinkat(directory, name, 0);
+  ::close(fd);
+}
+
+// A run killed while it saved left its temporary file: the next save in that
+// directory removes every such file that no running save holds. Names of any
+// other form, directories, links and what they lead to are never touched.
+void remove_left_temporaries(const char* directory) {
+  DIR* dir = ::opendir(directory);
+  if (dir == nullptr)
+    return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (is_temporary_name(entry->d_name))
+      remove_when_left(::dirfd(dir), entry->d_name);
+  }
+  ::closedir(dir);
+}
+
+// The directory the temporary file of `replacement` is made in.
+void directory_of(const Replacement& replacement, char (&directory)[path_capacity]) {
+  std::memcpy(directory, ".", 2);
+  if (replacement.name_offset > 0) {
+    std::memcpy(directory, replacement.temporary, replacement.name_offset);
+    directory[replacement.name_offset] = '\0';
+  }
 }
 
 // Makes the temporary file of `replacement`, whose directory part is already
@@ -349,11 +423,13 @@ int open_temporary(Replacement& replacement, mode_t mode) {
     make_temporary_name(replacement.temporary + replacement.name_offset);
     const int fd = open_retrying(replacement.temporary,
                                  O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, mode);
-    if (fd >= 0) {
+    if (fd >= 0 && hold_temporary(fd, replacement.temporary)) {
       replacement.pending = 1;
       return fd;
     }
-    if (errno != EEXIST)
+    if (fd >= 0)
+      ::close(fd);  // held by another, or taken from under it: another name
+    else if (errno != EEXIST)
       return -1;
   }
   errno = EACCES;  // every name taken: DOS's answer when it has none to give
@@ -369,11 +445,8 @@ void remove_temporary(Replacement& replacement) {
 // The directory's own entry made durable too, so that the new name, not only
 // the new bytes, outlives a power cut. Nothing is lost should it fail.
 void sync_directory(const Replacement& replacement) {
-  char directory[path_capacity] = ".";
-  if (replacement.name_offset > 0) {
-    std::memcpy(directory, replacement.temporary, replacement.name_offset);
-    directory[replacement.name_offset] = '\0';
-  }
+  char directory[path_capacity];
+  directory_of(replacement, directory);
   const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return;
@@ -576,6 +649,9 @@ std::uint16_t create_replacement(const char* name, std::uint16_t attributes,
     return error_path_not_found;
   std::memcpy(replacement.target, host_name.path, sizeof replacement.target);
   std::memcpy(replacement.temporary, host_name.path, replacement.name_offset);
+  char directory[path_capacity];
+  directory_of(replacement, directory);
+  remove_left_temporaries(directory);
   const int fd = open_temporary(replacement, mode_for(attributes));
   if (fd < 0)
     return error_from_errno(errno, error_path_not_found);
@@ -595,9 +671,6 @@ std::uint16_t commit_replacement(std::uint16_t handle) {
     synced = ::fsync(file.fd);
   } while (synced != 0 && errno == EINTR);
   std::uint16_t error = synced == 0 ? error_none : error_from_errno(errno, error_access_denied);
-  const std::uint16_t closed = close_file(file);
-  if (error == error_none)
-    error = closed;
   if (error == error_none) {
     const SignalsHeld held;
     if (::rename(replacement->temporary, replacement->target) == 0)
@@ -605,10 +678,14 @@ std::uint16_t commit_replacement(std::uint16_t handle) {
     else
       error = error_from_errno(errno, error_path_not_found);
   }
-  if (error != error_none) {
+  if (error != error_none)
     remove_temporary(*replacement);
+  // Closed only once the file has its name or is gone: until then its lock
+  // keeps other saves from taking it for a leftover. Its bytes are on the
+  // disk already, so what close says no longer matters.
+  close_file(file);
+  if (error != error_none)
     return error;
-  }
   sync_directory(*replacement);
   return error_none;
 }
@@ -617,8 +694,8 @@ std::uint16_t abandon_replacement(std::uint16_t handle) {
   Replacement* replacement = replacement_of(handle);
   if (replacement == nullptr)
     return error_invalid_handle;
+  remove_temporary(*replacement);  // while its lock is held, as in a commit
   close_file(open_files[handle]);  // the file goes whatever close says
-  remove_temporary(*replacement);
   return error_none;
 }
 

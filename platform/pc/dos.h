@@ -46,7 +46,9 @@ std::uint16_t close(std::uint16_t handle);
 // ended half-way. It is written under a temporary name in the directory of
 // `name`, made exclusively and never through a link; `name` itself, and
 // whatever stands there, is not touched before the commit. An existing
-// directory of the name is refused with 5.
+// directory of the name is refused with 5. The temporary files that saves
+// killed half-way left in that directory, and that no running save holds,
+// are removed first.
 std::uint16_t create_replacement(const char* name, std::uint16_t attributes, std::uint16_t& handle);
 // Puts what was written on the disk, closes the handle and moves the file
 // over `name` in one step: over the older file found under any case of its

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -531,6 +532,141 @@ TEST_F(DosFiles, AReplacementKeepsTheOlderFilesPermissionBits) {
     EXPECT_EQ(mode_of(outside), 0600u);
     fs::remove("A-MORV.APP");
   }
+  fs::remove(outside);
+}
+
+// The names in the current directory.
+std::set<std::string> entries() {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator("."))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The one name in the current directory that `before` did not have.
+std::string new_entry(const std::set<std::string>& before) {
+  for (const std::string& name : entries()) {
+    if (before.count(name) == 0)
+      return name;
+  }
+  return "";
+}
+
+// A save in a child process, written and then killed, or held until `go`
+// says on: the temporary file it leaves, and the child.
+struct ChildSave {
+  pid_t pid;
+  std::string temporary;
+  int go;  // written to let a held save commit
+};
+
+ChildSave start_child_save(const char* name, bool killed) {
+  int ready[2];
+  int go[2];
+  if (::pipe(ready) != 0 || ::pipe(go) != 0)
+    return {-1, "", -1};
+  const std::set<std::string> before = entries();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::uint16_t handle = 0;
+    std::uint16_t done = 0;
+    if (create_replacement(name, attribute_archive, handle) != error_none ||
+        write(handle, reinterpret_cast<const std::uint8_t*>("child"), 5, done) != error_none)
+      ::_exit(1);
+    if (killed)
+      ::raise(SIGKILL);
+    char byte = 'r';
+    if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+      ::_exit(2);
+    ::_exit(commit_replacement(handle) == error_none ? 0 : 3);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte = 0;
+  if (killed)
+    ::waitpid(pid, nullptr, 0);
+  else if (::read(ready[0], &byte, 1) != 1)
+    return {-1, "", go[1]};
+  ::close(ready[0]);
+  return {pid, new_entry(before), go[1]};
+}
+
+// A save removes the temporary files that saves killed half-way left in its
+// directory, and nothing else: not the file of a save still running, not a
+// name of another form, a directory, a link or what it leads to, nor
+// anything in another directory.
+TEST_F(DosFiles, ASaveRemovesTheTemporaryFilesThatKilledSavesLeftAndNothingElse) {
+  const std::string outside = make_outside_file("pc_dos_target_", 0644);
+  fs::create_directory("Sub");
+  enum class Kind { file, directory, link, dangling_link, fifo, other_users_file };
+  struct Case {
+    std::string name;
+    Kind kind;
+    bool removed;
+  } cases[] = {
+      {"~0000001.TMP", Kind::file, true},           {"~ABCDEF9.TMP", Kind::file, true},
+      {"~0000002.tmp", Kind::file, false},          {"~000000a.TMP", Kind::file, false},
+      {"~00000003.TMP", Kind::file, false},         {"~000004.TMP", Kind::file, false},
+      {"X0000005.TMP", Kind::file, false},          {"~0000006.TMP.OLD", Kind::file, false},
+      {"~0000007.TMP", Kind::directory, false},     {"~0000008.TMP", Kind::link, false},
+      {"~0000009.TMP", Kind::dangling_link, false}, {"~000000A.TMP", Kind::fifo, false},
+      {"Sub/~000000B.TMP", Kind::file, false},      {"~000000C.TMP", Kind::other_users_file, false},
+  };
+  for (const Case& c : cases) {
+    switch (c.kind) {
+      case Kind::file:
+        put_file(c.name, "left");
+        break;
+      case Kind::directory:
+        fs::create_directory(c.name);
+        put_file(c.name + "/inside", "inside");
+        break;
+      case Kind::link:
+        ASSERT_EQ(::symlink(outside.c_str(), c.name.c_str()), 0);
+        break;
+      case Kind::dangling_link:
+        ASSERT_EQ(::symlink("nowhere", c.name.c_str()), 0);
+        break;
+      case Kind::fifo:
+        ASSERT_EQ(::mkfifo(c.name.c_str(), 0600), 0);
+        break;
+      case Kind::other_users_file:
+        put_file(c.name, "another's");
+        if (::geteuid() != 0 || ::chown(c.name.c_str(), 65534, 65534) != 0)
+          fs::remove(c.name);  // only the superuser can make one
+        break;
+    }
+  }
+  const ChildSave running = start_child_save("B-MORV.APP", false);
+  const ChildSave killed = start_child_save("A-MORV.APP", true);
+  ASSERT_GT(running.pid, 0);
+  ASSERT_NE(killed.temporary, "");
+  ASSERT_NE(running.temporary, "");
+
+  make_file("OTHER.APP", "");  // a plain create: no save, nothing removed
+  EXPECT_TRUE(fs::exists(killed.temporary));
+  std::uint16_t handle = 0;
+  ASSERT_EQ(create_replacement("A-MORV.APP", attribute_archive, handle), error_none);
+  ASSERT_EQ(commit_replacement(handle), error_none);
+
+  EXPECT_FALSE(fs::exists(fs::symlink_status(killed.temporary))) << killed.temporary;
+  EXPECT_TRUE(fs::exists(running.temporary)) << running.temporary;
+  for (const Case& c : cases) {
+    if (c.kind == Kind::other_users_file && ::geteuid() != 0)
+      continue;
+    EXPECT_EQ(!fs::exists(fs::symlink_status(c.name)), c.removed) << c.name;
+  }
+  EXPECT_EQ(file_text("~0000007.TMP/inside"), "inside");
+  EXPECT_EQ(file_text(outside), "outside");
+
+  // The running save goes on to its end.
+  ASSERT_EQ(::write(running.go, "g", 1), 1);
+  int status = -1;
+  ASSERT_EQ(::waitpid(running.pid, &status, 0), running.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(file_text("B-MORV.APP"), "child");
+  ::close(running.go);
+  ::close(killed.go);
   fs::remove(outside);
 }
 
