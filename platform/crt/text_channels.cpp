@@ -196,8 +196,7 @@ bool fill(TextChannel& channel, Operation where) {
   if (channel.at_end)
     return false;
   std::uint16_t done = 0;
-  const std::uint16_t error =
-      pc::dos::read(channel.handle, channel.buffer, sizeof channel.buffer, done);
+  const std::uint16_t error = pc::dos::read(channel.handle, channel.buffer, done);
   check(error, where, &channel);
   channel.buffer_next = 0;
   channel.buffer_used = done <= sizeof channel.buffer ? done : 0;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/signals_held.h"
 #include "pc/cp437.h"
 
 namespace pc::dos {
@@ -317,23 +319,6 @@ bool free_handle(std::uint16_t& handle) {
   return false;
 }
 
-// Holds every signal off for its lifetime: between making or removing a
-// temporary file and noting it, a signal handler would see the wrong state.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 // The process and a serial make the name, so that two runs in one directory
 // seldom try the same one; the exclusive create settles the rest.
 void make_temporary_name(char* out) {
@@ -417,8 +402,10 @@ void directory_of(const Replacement& replacement, char (&directory)[path_capacit
 
 // Makes the temporary file of `replacement`, whose directory part is already
 // in place, and marks it pending: -1 with errno set when no name would do.
+// Here, as where the file is removed or renamed, every signal waits: between
+// the file's change and its note a handler would see the wrong state.
 int open_temporary(Replacement& replacement, mode_t mode) {
-  const SignalsHeld held;
+  const host::SignalsHeld held(host::every_signal());
   for (int attempt = 0; attempt < temporary_name_tries; ++attempt) {
     make_temporary_name(replacement.temporary + replacement.name_offset);
     const int fd = open_retrying(replacement.temporary,
@@ -437,7 +424,7 @@ int open_temporary(Replacement& replacement, mode_t mode) {
 }
 
 void remove_temporary(Replacement& replacement) {
-  const SignalsHeld held;
+  const host::SignalsHeld held(host::every_signal());
   ::unlink(replacement.temporary);
   replacement.pending = 0;
 }
@@ -568,21 +555,18 @@ std::uint16_t open_read(const char* name, std::uint16_t& handle) {
   return error_none;
 }
 
-std::uint16_t read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
-                   std::uint16_t& done) {
+std::uint16_t read(std::uint16_t handle, std::span<std::uint8_t> buffer, std::uint16_t& done) {
   done = 0;
   const OpenFile* file = file_of(handle);
   if (file == nullptr)
     return error_invalid_handle;
   if (file->writable)
     return error_access_denied;
-  if (count == 0)
+  if (buffer.empty())
     return error_none;
-  if (buffer == nullptr)
-    return error_invalid_handle;
   ssize_t got;
   do {
-    got = ::read(file->fd, buffer, count);
+    got = ::read(file->fd, buffer.data(), std::min(buffer.size(), largest_transfer));
   } while (got < 0 && errno == EINTR);
   if (got < 0)
     return error_from_errno(errno, error_access_denied);
@@ -590,7 +574,7 @@ std::uint16_t read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t cou
   return error_none;
 }
 
-std::uint16_t write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
+std::uint16_t write(std::uint16_t handle, std::span<const std::uint8_t> buffer,
                     std::uint16_t& done) {
   done = 0;
   const OpenFile* file = file_of(handle);
@@ -598,13 +582,10 @@ std::uint16_t write(std::uint16_t handle, const std::uint8_t* buffer, std::uint1
     return error_invalid_handle;
   if (!file->writable)
     return error_access_denied;
-  if (count == 0)
-    return error_none;
-  if (buffer == nullptr)
-    return error_invalid_handle;
+  const std::size_t count = std::min(buffer.size(), largest_transfer);
   std::size_t written = 0;
   while (written < count) {
-    const ssize_t put = ::write(file->fd, buffer + written, count - written);
+    const ssize_t put = ::write(file->fd, buffer.data() + written, count - written);
     if (put > 0) {
       written += static_cast<std::size_t>(put);
       continue;
@@ -672,7 +653,7 @@ std::uint16_t commit_replacement(std::uint16_t handle) {
   } while (synced != 0 && errno == EINTR);
   std::uint16_t error = synced == 0 ? error_none : error_from_errno(errno, error_access_denied);
   if (error == error_none) {
-    const SignalsHeld held;
+    const host::SignalsHeld held(host::every_signal());
     if (::rename(replacement->temporary, replacement->target) == 0)
       replacement->pending = 0;
     else

@@ -5,7 +5,9 @@
 // for success.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace pc::dos {
 
@@ -32,11 +34,13 @@ std::uint16_t set_attributes(const char* name, std::uint16_t attributes);
 std::uint16_t create_new(const char* name, std::uint16_t attributes, std::uint16_t& handle);
 // 3Dh, access mode 0 (read).
 std::uint16_t open_read(const char* name, std::uint16_t& handle);
+// One call moves at most the 65,535 bytes that CX counts; a longer buffer is
+// taken as that long.
+inline constexpr std::size_t largest_transfer = 0xFFFF;
 // 3Fh: `done` is the count read, 0 at the end of the file.
-std::uint16_t read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
-                   std::uint16_t& done);
+std::uint16_t read(std::uint16_t handle, std::span<std::uint8_t> buffer, std::uint16_t& done);
 // 40h: `done` is the count actually written, short on a full disk or a size limit.
-std::uint16_t write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
+std::uint16_t write(std::uint16_t handle, std::span<const std::uint8_t> buffer,
                     std::uint16_t& done);
 // 3Eh. A replacement's handle closed this way is abandoned.
 std::uint16_t close(std::uint16_t handle);

@@ -157,7 +157,7 @@ void dos_services(Registers& regs) {
       break;
     case 0x3F:
       error = regs.address == nullptr ? dos::error_invalid_handle
-                                      : dos::read(regs.bx, regs.address, regs.cx, value);
+                                      : dos::read(regs.bx, buffer_of(regs), value);
       break;
     case 0x40:
       if (regs.address == nullptr && regs.cx != 0) {
@@ -165,7 +165,7 @@ void dos_services(Registers& regs) {
       } else if (regs.bx == stdout_handle || regs.bx == stderr_handle) {
         error = write_device(regs.bx, buffer_of(regs), value);
       } else {
-        error = dos::write(regs.bx, regs.address, regs.cx, value);
+        error = dos::write(regs.bx, buffer_of(regs), value);
       }
       break;
     case 0x41:

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/byte_view.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,9 +74,7 @@ class DosFiles : public ::testing::Test {
     std::uint16_t handle = 0;
     ASSERT_EQ(create_new(name, attributes, handle), error_none) << name;
     std::uint16_t done = 0;
-    ASSERT_EQ(write(handle, reinterpret_cast<const std::uint8_t*>(content.data()),
-                    static_cast<std::uint16_t>(content.size()), done),
-              error_none);
+    ASSERT_EQ(pc::dos::write(handle, pc::bytes_of(content), done), error_none);
     ASSERT_EQ(done, content.size());
     ASSERT_EQ(close(handle), error_none);
   }
@@ -89,7 +89,7 @@ class DosFiles : public ::testing::Test {
     std::uint8_t buffer[7];
     for (;;) {
       std::uint16_t done = 0;
-      EXPECT_EQ(read(handle, buffer, sizeof buffer, done), error_none);
+      EXPECT_EQ(pc::dos::read(handle, buffer, done), error_none);
       if (done == 0)
         break;
       content.append(reinterpret_cast<const char*>(buffer), done);
@@ -280,25 +280,25 @@ TEST_F(DosFiles, WrittenBytesReadBackAndHandlesKeepTheirDirection) {
   for (std::size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<std::uint8_t>(i * 7);
   std::uint16_t done = 99;
-  EXPECT_EQ(write(out, bytes.data(), 1000, done), error_none);
+  EXPECT_EQ(pc::dos::write(out, {bytes.data(), 1000}, done), error_none);
   EXPECT_EQ(done, 1000);
-  EXPECT_EQ(write(out, bytes.data() + 1000, 0, done), error_none);
+  EXPECT_EQ(pc::dos::write(out, {bytes.data() + 1000, 0}, done), error_none);
   EXPECT_EQ(done, 0);
-  EXPECT_EQ(write(out, bytes.data() + 1000, 2000, done), error_none);
+  EXPECT_EQ(pc::dos::write(out, {bytes.data() + 1000, 2000}, done), error_none);
   EXPECT_EQ(done, 2000);
   std::uint8_t scratch[4];
-  EXPECT_EQ(read(out, scratch, sizeof scratch, done), error_access_denied);
+  EXPECT_EQ(pc::dos::read(out, scratch, done), error_access_denied);
   ASSERT_EQ(close(out), error_none);
 
   std::uint16_t in = 0;
   ASSERT_EQ(open_read("data.bin", in), error_none);
-  EXPECT_EQ(write(in, bytes.data(), 1, done), error_access_denied);
+  EXPECT_EQ(pc::dos::write(in, {bytes.data(), 1}, done), error_access_denied);
   std::vector<std::uint8_t> back(4000);
-  EXPECT_EQ(read(in, back.data(), 4000, done), error_none);
+  EXPECT_EQ(pc::dos::read(in, back, done), error_none);
   EXPECT_EQ(done, 3000);
   back.resize(done);
   EXPECT_EQ(back, bytes);
-  EXPECT_EQ(read(in, scratch, sizeof scratch, done), error_none);
+  EXPECT_EQ(pc::dos::read(in, scratch, done), error_none);
   EXPECT_EQ(done, 0);
   EXPECT_EQ(close(in), error_none);
 }
@@ -331,11 +331,11 @@ TEST_F(DosFiles, AWriteBeyondTheSizeLimitAnswersAShortCountAndNoError) {
       ::_exit(11);
     std::uint8_t bytes[300] = {};
     std::uint16_t done = 0;
-    if (write(handle, bytes, sizeof bytes, done) != error_none)
+    if (pc::dos::write(handle, bytes, done) != error_none)
       ::_exit(12);
     if (done != 100)
       ::_exit(13);
-    if (write(handle, bytes, sizeof bytes, done) != error_none || done != 0)
+    if (pc::dos::write(handle, bytes, done) != error_none || done != 0)
       ::_exit(14);
     if (close(handle) != error_none)
       ::_exit(15);
@@ -382,8 +382,8 @@ TEST_F(DosFiles, BadHandlesAreRefused) {
   for (std::uint16_t bad : {handle, std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{4},
                             std::uint16_t{20}, std::uint16_t{0xFFFF}}) {
     EXPECT_EQ(close(bad), error_invalid_handle) << bad;
-    EXPECT_EQ(read(bad, &byte, 1, done), error_invalid_handle) << bad;
-    EXPECT_EQ(write(bad, &byte, 1, done), error_invalid_handle) << bad;
+    EXPECT_EQ(pc::dos::read(bad, {&byte, 1}, done), error_invalid_handle) << bad;
+    EXPECT_EQ(pc::dos::write(bad, {&byte, 1}, done), error_invalid_handle) << bad;
     EXPECT_EQ(done, 0);
   }
 }
@@ -477,7 +477,7 @@ TEST_F(DosFiles, ACommittedReplacementTakesTheOlderFilesPlaceWhateverItIs) {
     std::uint16_t handle = 0;
     ASSERT_EQ(create_replacement("Report.App", attribute_archive, handle), error_none);
     std::uint16_t done = 0;
-    ASSERT_EQ(write(handle, reinterpret_cast<const std::uint8_t*>("newer"), 5, done), error_none);
+    ASSERT_EQ(pc::dos::write(handle, pc::bytes_of("newer"), done), error_none);
     // Nothing at the name has changed yet; the new file stands beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()),
               c.older == Older::none ? 1 : 2);
@@ -571,7 +571,7 @@ ChildSave start_child_save(const char* name, bool killed) {
     std::uint16_t handle = 0;
     std::uint16_t done = 0;
     if (create_replacement(name, attribute_archive, handle) != error_none ||
-        write(handle, reinterpret_cast<const std::uint8_t*>("child"), 5, done) != error_none)
+        pc::dos::write(handle, pc::bytes_of("child"), done) != error_none)
       ::_exit(1);
     if (killed)
       ::raise(SIGKILL);
@@ -684,7 +684,7 @@ TEST_F(DosFiles, AReplacementLeftUncommittedLeavesTheOlderFileAsItWas) {
     std::uint16_t handle = 0;
     ASSERT_EQ(create_replacement("SUB\\old.txt", attribute_archive, handle), error_none);
     std::uint16_t done = 0;
-    ASSERT_EQ(write(handle, reinterpret_cast<const std::uint8_t*>("newer"), 5, done), error_none);
+    ASSERT_EQ(pc::dos::write(handle, pc::bytes_of("newer"), done), error_none);
     // The new file is written in the directory of the name it is to take.
     EXPECT_EQ(std::distance(fs::directory_iterator("Sub"), fs::directory_iterator()), 2);
     leave(handle);

@@ -1,9 +1,11 @@
-// The signals whose handlers touch the terminal, and a scope in which they
-// wait, so that a handler's restore never lands inside an escape sequence or
-// a half-built restore.
+// The signals whose handlers touch the terminal. They are held off (see
+// host/signals_held.h) wherever a handler's restore must not land: inside an
+// escape sequence or a half-built restore.
 #pragma once
 
 #include <signal.h>
+
+#include "host/signals_held.h"
 
 namespace host::tty {
 
@@ -17,19 +19,5 @@ inline sigset_t handled_signal_set() {
     sigaddset(&set, s);
   return set;
 }
-
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    const sigset_t set = handled_signal_set();
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 }  // namespace host::tty

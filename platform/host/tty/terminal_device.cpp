@@ -46,7 +46,7 @@ void write_all(int out, const char* bytes, std::size_t count) {
 }
 
 void write_terminal(const char* bytes, std::size_t count) {
-  const SignalsHeld held;
+  const SignalsHeld held(handled_signal_set());
   write_all(fd, bytes, count);
 }
 

@@ -63,7 +63,7 @@ void append(char* buffer, std::size_t& length, std::size_t capacity, const char*
 
 // The one place that says what puts the terminal back.
 void build_restore_bytes() {
-  const SignalsHeld held;
+  const SignalsHeld held(handled_signal_set());
   std::size_t length = 0;
   append(restore_bytes, length, sizeof restore_bytes, colours_back);
   for (std::size_t i = mode_count; i-- > 0;) {
@@ -115,7 +115,7 @@ bool start_terminal_modes(bool alternate_screen) {
 }
 
 void take_terminal() {
-  const SignalsHeld held;
+  const SignalsHeld held(handled_signal_set());
   tcsetattr(terminal_fd(), TCSANOW, &raw);
   char bytes[64];
   std::size_t length = 0;
@@ -132,7 +132,7 @@ void retake_terminal() {
     take_terminal();
     return;
   }
-  const SignalsHeld held;
+  const SignalsHeld held(handled_signal_set());
   tcsetattr(terminal_fd(), TCSANOW, &raw);
 }
 
