@@ -18,10 +18,15 @@ constexpr std::uint8_t blink_bit = 0x80;
 constexpr std::uint8_t background_bits = 0x70;
 constexpr std::uint8_t foreground_bits = 0x0F;
 
-std::uint8_t current_attribute = 0x07;
-// The scan code of an extended key whose 0 has been handed out already.
-bool scan_code_pending = false;
-std::uint8_t pending_scan_code = 0;
+// The console's own state, as a run starts with it.
+struct Console {
+  std::uint8_t current_attribute = 0x07;
+  // The scan code of an extended key whose 0 has been handed out already.
+  bool scan_code_pending = false;
+  std::uint8_t pending_scan_code = 0;
+};
+
+Console console;
 
 // The BIOS cursor can be set to any value through interrupt 10h; drawing
 // treats a place off the screen as its nearest edge so no write can leave the
@@ -35,7 +40,7 @@ void clamp_cursor(pc::Machine& m) {
 
 void line_feed(pc::Machine& m) {
   if (m.cursor_row + 1 >= pc::screen_rows) {
-    pc::scroll_up(current_attribute);
+    pc::scroll_up(console.current_attribute);
   } else {
     ++m.cursor_row;
   }
@@ -47,18 +52,17 @@ void console_start() {
   pc::Machine& m = pc::machine();
   clamp_cursor(m);
   const std::size_t offset = pc::cell_offset(m.cursor_row, m.cursor_column);
-  current_attribute = static_cast<std::uint8_t>(m.text_buffer[offset + 1] & ~blink_bit);
-  scan_code_pending = false;
-  pending_scan_code = 0;
+  console = {.current_attribute =
+                 static_cast<std::uint8_t>(m.text_buffer[offset + 1] & ~blink_bit)};
   detail::forget_open_channels();
 }
 
 std::uint8_t console_attribute() {
-  return current_attribute;
+  return console.current_attribute;
 }
 
 void console_clear() {
-  pc::fill_screen(current_attribute);
+  pc::fill_screen(console.current_attribute);
   pc::Machine& m = pc::machine();
   m.cursor_row = 0;
   m.cursor_column = 0;
@@ -78,12 +82,13 @@ void console_color(std::uint8_t colour) {
   std::uint8_t foreground = colour & foreground_bits;
   if (colour > foreground_bits)
     foreground |= blink_bit;
-  current_attribute = static_cast<std::uint8_t>((current_attribute & background_bits) | foreground);
+  console.current_attribute =
+      static_cast<std::uint8_t>((console.current_attribute & background_bits) | foreground);
 }
 
 void console_background(std::uint8_t colour) {
-  current_attribute =
-      static_cast<std::uint8_t>((current_attribute & ~background_bits) | ((colour & 0x07) << 4));
+  console.current_attribute = static_cast<std::uint8_t>(
+      (console.current_attribute & ~background_bits) | ((colour & 0x07) << 4));
 }
 
 void console_write(std::string_view text) {
@@ -106,7 +111,7 @@ void console_write(std::string_view text) {
         m.cursor_column = 0;
         break;
       default:
-        pc::put_cell(m.cursor_row, m.cursor_column, byte, current_attribute);
+        pc::put_cell(m.cursor_row, m.cursor_column, byte, console.current_attribute);
         if (m.cursor_column + 1 >= pc::screen_columns) {
           m.cursor_column = 0;
           line_feed(m);
@@ -125,19 +130,19 @@ void console_write_line(std::string_view text) {
 
 bool console_key_pressed() {
   host::poll_input();
-  return scan_code_pending || pc::key_waiting();
+  return console.scan_code_pending || pc::key_waiting();
 }
 
 std::uint8_t console_read_key() {
-  if (scan_code_pending) {
-    scan_code_pending = false;
-    return pending_scan_code;
+  if (console.scan_code_pending) {
+    console.scan_code_pending = false;
+    return console.pending_scan_code;
   }
   const std::uint16_t key = pc::wait_key();
   const std::uint8_t character = pc::character_of(key);
   if (character == 0) {
-    scan_code_pending = true;
-    pending_scan_code = pc::scan_code_of(key);
+    console.scan_code_pending = true;
+    console.pending_scan_code = pc::scan_code_of(key);
   }
   return character;
 }
