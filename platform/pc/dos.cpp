@@ -279,6 +279,25 @@ bool host_status(const char* path, struct stat& st) {
   return ::stat(path, &st) == 0 || ::lstat(path, &st) == 0;
 }
 
+// Whether the file open on `fd` lies in the current directory or below it,
+// links resolved, as the kernel names the two. DOS has no links, and one that
+// led out of the program's directory would let a file of the pack show any
+// file of the host. Asked of the open file itself, so that the file judged is
+// the file read; one the kernel cannot name is not taken.
+bool lies_in_current_directory(int fd) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char there[path_capacity];
+  const ssize_t length = ::readlink(link, there, sizeof there - 1);
+  char here[path_capacity];
+  if (length <= 0 || ::getcwd(here, sizeof here) == nullptr)
+    return false;
+  there[length] = '\0';
+  const std::size_t here_length = std::strlen(here);
+  return std::strncmp(there, here, here_length) == 0 &&
+         (here_length == 1 || there[here_length] == '/');
+}
+
 // The name of a file to be made, made with `attributes`: volume label and
 // directory are not attributes a file is made with.
 std::uint16_t resolve_new(const char* name, std::uint16_t attributes, HostName& out) {
@@ -549,6 +568,10 @@ std::uint16_t open_read(const char* name, std::uint16_t& handle) {
     ::close(fd);
     return error_access_denied;
   }
+  if (!lies_in_current_directory(fd)) {
+    ::close(fd);
+    return error_file_not_found;
+  }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   open_files[slot] = {fd, false};
   handle = slot;
@@ -693,8 +716,14 @@ bool file_exists(const char* name) {
   HostName host_name;
   if (resolve_existing(name, host_name) != error_none)
     return false;
+  // Opened only to be named: nothing of the file is read.
+  const int fd = open_retrying(host_name.path, O_PATH | O_CLOEXEC);
+  if (fd < 0)
+    return false;
   struct stat st;
-  return ::stat(host_name.path, &st) == 0 && S_ISREG(st.st_mode);
+  const bool exists = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lies_in_current_directory(fd);
+  ::close(fd);
+  return exists;
 }
 
 void reset() {

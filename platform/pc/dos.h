@@ -1,8 +1,9 @@
 // DOS file services over the host's files. Names are DOS paths in code page
 // 437 with "\" between directories, terminated by a zero byte; on the host
 // they are UTF-8 names, and an existing file is found whatever the case of
-// its name, the exact case first, as on DOS. Results are DOS error codes, 0
-// for success.
+// its name, the exact case first, as on DOS. Only a file that lies, links
+// resolved, in the current directory or below it is found and read; one
+// elsewhere is not found. Results are DOS error codes, 0 for success.
 #pragma once
 
 #include <cstddef>

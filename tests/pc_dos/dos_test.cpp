@@ -417,6 +417,57 @@ TEST_F(DosFiles, ALeadingBackslashIsTheRootOfTheHost) {
   EXPECT_EQ(read_all(via_parent.c_str()), "rooted");
 }
 
+// A link is followed only as far as the current directory reaches: one that
+// leads out of it, by any way, stands for no file.
+TEST_F(DosFiles, LinksAreFollowedOnlyWithinTheCurrentDirectory) {
+  const std::string outside = make_outside_file("pc_dos_secret_", 0600);
+  const fs::path outside_directory = fs::path(outside + "_dir");
+  fs::create_directory(outside_directory);
+  put_file((outside_directory / "file.lit").string(), "outside");
+  fs::create_directory("Sub");
+  put_file("Plain.lit", "inside");
+  put_file("Sub/Deep.lit", "deep");
+  const std::string here = fs::current_path().string();
+  const std::string outside_name = fs::path(outside).filename().string();
+  struct Case {
+    const char* link;  // made in the current directory, to `target`
+    std::string target;
+    const char* dos_name;
+    std::string content;  // read through the link; empty: not found
+  } cases[] = {
+      {"Same.lit", "Plain.lit", "SAME.LIT", "inside"},
+      {"Down.lit", "Sub/Deep.lit", "DOWN.LIT", "deep"},
+      {"Absolute.lit", here + "/Plain.lit", "ABSOLUTE.LIT", "inside"},
+      {"Chain.lit", "Same.lit", "CHAIN.LIT", "inside"},
+      {"Sub/Back.lit", "../Plain.lit", "SUB\\BACK.LIT", "inside"},
+      {"Out.lit", outside, "OUT.LIT", ""},
+      {"Up.lit", "../" + outside_name, "UP.LIT", ""},
+      {"Sub/Up.lit", "../../" + outside_name, "SUB\\UP.LIT", ""},
+      {"Via.lit", "Sub/Up.lit", "VIA.LIT", ""},
+      {"Dir", outside_directory.string(), "DIR\\FILE.LIT", ""},
+  };
+  for (const Case& c : cases)
+    ASSERT_EQ(::symlink(c.target.c_str(), c.link), 0) << c.link;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    EXPECT_EQ(file_exists(c.dos_name), !c.content.empty());
+    EXPECT_EQ(read_all(c.dos_name),
+              c.content.empty() ? "error " + std::to_string(error_file_not_found) : c.content);
+  }
+  // Nor is a file outside reached by its own name.
+  std::string dos_outside = outside;
+  for (char& c : dos_outside) {
+    if (c == '/')
+      c = '\\';
+  }
+  EXPECT_FALSE(file_exists(dos_outside.c_str()));
+  EXPECT_EQ(read_all(dos_outside.c_str()), "error " + std::to_string(error_file_not_found));
+  EXPECT_EQ(read_all(("..\\" + outside_name).c_str()),
+            "error " + std::to_string(error_file_not_found));
+  fs::remove_all(outside_directory);
+  fs::remove(outside);
+}
+
 // Any bytes at all make a name that is refused or looked up, never a crash.
 // Only lookups here, so that a random name cannot touch files outside.
 TEST_F(DosFiles, ArbitraryBytesAreOnlyEverRefusedOrLookedUp) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -492,6 +493,24 @@ TEST(PieceDisplay, APieceOnlyInTheRootDirectoryIsNotFound) {
   if (!not_found)
     GTEST_SKIP() << "no private root directory can be made here";
   EXPECT_TRUE(*not_found);
+}
+
+// A pack unpacked from an archive may hold links: one that leads out of the
+// pack is no piece, one within it is.
+TEST(PieceDisplay, APieceThatLinksOutOfThePackIsNotFoundAndOneWithinItIsRead) {
+  ScratchDir dir;
+  const std::filesystem::path outside =
+      dir.path().parent_path() / (dir.path().filename().string() + "_outside");
+  std::ofstream(outside, std::ios::binary) << "from outside the pack\r\n";
+  std::filesystem::create_symlink(outside, dir.path() / piece_name(1));
+  dir.write("within.txt", "from within the pack\r\n");
+  std::filesystem::create_symlink("within.txt", dir.path() / piece_name(2));
+  const MenuKeysResult result =
+      run_menu(key::one, {key::enter, key::space, key::down, key::enter, key::space});
+  std::filesystem::remove(outside);
+  EXPECT_EQ(frame_at(result.times[1] - 1).text(22, 31, 15), "File Not Found.");
+  EXPECT_FALSE(any_frame_shows("from outside the pack"));
+  EXPECT_TRUE(any_frame_shows("from within the pack"));
 }
 
 TEST(PieceDisplay, AKeyStopsALineFarTooLongToReadAtTheNextLook) {
