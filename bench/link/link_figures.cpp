@@ -1,16 +1,19 @@
 // How the viewer keeps the PC's time on slow links. For each menu design and
-// each link (direct, 1 Mbit/s with 50 ms each way, 256 kbit/s with 80 ms),
+// each link (direct; 1 Mbit/s with 50 ms each way; 256 kbit/s with 80 ms;
+// 56 kbit/s and 9600 bit/s with 150 ms),
 // the real viewer runs behind link_relay, which types "1" or "2" at the
 // prompt and ESC at the menu and captures what reached the terminal and
 // when. The capture is read back by libvterm, and each screen it showed is
 // matched against the screens of the same run on the scripted host, whose
 // times are the PC's own. Printed for each fade: how long it took on the
 // PC and on screen, how many of its steps were shown, the bytes sent, and
-// whether the last screen is exact.
+// whether the last screen is exact; and at the end, a table of each link's
+// whole times and fade steps.
 //
-//   link_figures [--litview PATH] [--design 1|2] [--link direct|1m|256k]
+//   link_figures [--litview PATH] [--design 1|2] [--link direct|1m|256k|56k|9600]
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +58,8 @@ constexpr Link links[] = {
     {"direct", "direct", 0, 0},
     {"1m", "1 Mbit/s, 50 ms each way", 1'000'000, 50},
     {"256k", "256 kbit/s, 80 ms each way", 256'000, 80},
+    {"56k", "56 kbit/s, 150 ms each way", 56'000, 150},
+    {"9600", "9600 bit/s, 150 ms each way", 9'600, 150},
 };
 
 // A screen the PC showed from `pc_ms` on, merged with the ones after it
@@ -147,8 +152,10 @@ std::vector<Mark> marks_of(const Reference& ref) {
 // (0: never), the keys' times, the bytes after each key, and the last look.
 struct Shown {
   std::vector<std::uint64_t> at_us;
+  std::vector<std::uint64_t> bytes_at;  // the bytes that had arrived when each look showed
   std::uint64_t design_key_us = 0;
   std::uint64_t escape_key_us = 0;
+  std::uint64_t last_byte_us = 0;
   std::uint64_t bytes_to_menu = 0;
   std::uint64_t bytes_to_end = 0;
   std::string last_look;
@@ -180,6 +187,8 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
   std::remove(capture.c_str());
   Shown shown;
   shown.at_us.assign(ref.looks.size(), 0);
+  shown.bytes_at.assign(ref.looks.size(), 0);
+  std::uint64_t arrived = 0;
   VtermScreen screen;
   int keys_typed = 0;
   std::size_t next = 0;  // the first look not yet shown
@@ -194,6 +203,7 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
       continue;
     if (keys_typed > 0)
       (keys_typed == 1 ? shown.bytes_to_menu : shown.bytes_to_end) += r.bytes.size();
+    shown.last_byte_us = r.at_us;
     // The screen is looked at where a frame may end: after a synchronized
     // update, after a frame's query, and where the bytes that came end.
     for (std::size_t from = 0; from < r.bytes.size();) {
@@ -204,6 +214,7 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
           to = at + std::strlen(end);
       }
       screen.feed(std::string_view(r.bytes).substr(from, to - from));
+      arrived += to - from;
       from = to;
       std::string look = screen.look(depth);
       if (look == last)
@@ -212,18 +223,27 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
       // A screen is one of the looks still to come, up to the next fade
       // end, or the one after when that never showed (a frame that came
       // with the next in one read): the same look comes again later
-      // (black, the title at its brightest).
+      // (black, the title at its brightest). Failing that, a link so slow
+      // that whole fades were skipped shows a later one.
       const auto mark_look = [&](std::size_t k) {
         return k < marks.size() ? marks[k].look : ref.looks.size() - 1;
       };
-      for (std::size_t i = next; i <= mark_look(mark + 1); ++i) {
-        if (ref.looks[i].look == last) {
-          shown.at_us[i] = r.at_us;
-          next = i + 1;
-          while (mark < marks.size() && marks[mark].look < next)
-            ++mark;
-          break;
+      const auto find_from = [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i <= end; ++i) {
+          if (ref.looks[i].look == last)
+            return i;
         }
+        return ref.looks.size();
+      };
+      std::size_t found = find_from(next, mark_look(mark + 1));
+      if (found == ref.looks.size())
+        found = find_from(mark_look(mark + 1) + 1, ref.looks.size() - 1);
+      if (found < ref.looks.size()) {
+        shown.at_us[found] = r.at_us;
+        shown.bytes_at[found] = arrived;
+        next = found + 1;
+        while (mark < marks.size() && marks[mark].look < next)
+          ++mark;
       }
     }
   }
@@ -231,8 +251,39 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
   return shown;
 }
 
-void print_figures(int design, const Link& link, const Reference& ref,
-                   const std::vector<Mark>& marks, const Shown& shown) {
+// A run's line in the table at the end.
+struct Summary {
+  int design;
+  const Link* link;
+  double menu_s;       // the design key to the menu ready, 0: never shown
+  double last_byte_s;  // ESC to the last byte that arrived
+  std::string menu_fade_in_steps;
+  std::uint64_t fade_in_step_bytes;  // the median of the menu's fade-in steps
+  std::uint64_t fade_out_step_bytes;
+  bool credits_exact;  // the credits' fade-in reached its exact last step
+};
+
+// The median of the bytes that came for each step of the fade that ends at
+// mark `m`, counting each step shown after another of the same fade: a
+// step's own bytes, not those of a screen drawn at black before it.
+std::uint64_t median_step_bytes(const std::vector<Mark>& marks, std::size_t m, const Shown& shown) {
+  std::vector<std::uint64_t> bytes;
+  std::size_t before = 0;  // the last look of the fade shown, 0: none yet
+  for (std::size_t i = marks[m - 1].look + 1; i <= marks[m].look; ++i) {
+    if (shown.at_us[i] == 0)
+      continue;
+    if (before != 0)
+      bytes.push_back(shown.bytes_at[i] - shown.bytes_at[before]);
+    before = i;
+  }
+  if (bytes.empty())
+    return 0;
+  std::sort(bytes.begin(), bytes.end());
+  return bytes[bytes.size() / 2];
+}
+
+Summary print_figures(int design, const Link& link, const Reference& ref,
+                      const std::vector<Mark>& marks, const Shown& shown) {
   std::printf("\ndesign %d, %s\n", design, link.label);
   std::printf("  %-22s %8s %10s %7s %8s %12s\n", "from the last to", "PC ms", "screen ms", "ratio",
               "late ms", "steps shown");
@@ -290,7 +341,54 @@ void print_figures(int design, const Link& link, const Reference& ref,
   std::printf("  bytes sent: key to menu %llu, ESC to the end %llu\n",
               static_cast<unsigned long long>(shown.bytes_to_menu),
               static_cast<unsigned long long>(shown.bytes_to_end));
+  std::printf("  ESC to the last byte: %.0f ms\n",
+              static_cast<double>(shown.last_byte_us - shown.escape_key_us) / 1000.0);
   std::printf("  last screen exact: %s\n", shown.last_look == ref.looks.back().look ? "yes" : "NO");
+
+  Summary summary{design, &link, 0, 0, "", 0, 0, false};
+  const std::size_t menu_ready = ref.after_escape - 1;
+  if (shown.at_us[menu_ready] != 0)
+    summary.menu_s = static_cast<double>(shown.at_us[menu_ready] - shown.design_key_us) / 1e6;
+  summary.last_byte_s = static_cast<double>(shown.last_byte_us - shown.escape_key_us) / 1e6;
+  for (std::size_t m = 1; m < marks.size(); ++m) {
+    const std::size_t from = marks[m - 1].look;
+    if (std::strcmp(marks[m].name, "menu faded in") == 0) {
+      std::size_t steps = 0;
+      for (std::size_t i = from + 1; i <= marks[m].look; ++i)
+        steps += shown.at_us[i] != 0 ? 1 : 0;
+      summary.menu_fade_in_steps =
+          std::to_string(steps) + "/" + std::to_string(marks[m].look - from);
+      summary.fade_in_step_bytes = median_step_bytes(marks, m, shown);
+    }
+    if (std::strcmp(marks[m].name, "menu faded out") == 0)
+      summary.fade_out_step_bytes = median_step_bytes(marks, m, shown);
+    // The run ends on the credits' last step, the cursor then shown, or
+    // perhaps with the step itself skipped for the end that shows it.
+    if (std::strcmp(marks[m].name, "credits faded in") == 0)
+      summary.credits_exact =
+          shown.at_us[marks[m].look] != 0 || shown.last_look == ref.looks.back().look;
+  }
+  std::printf("  bytes a step of the menu's fades: in %llu, out %llu (median)\n",
+              static_cast<unsigned long long>(summary.fade_in_step_bytes),
+              static_cast<unsigned long long>(summary.fade_out_step_bytes));
+  return summary;
+}
+
+void print_table(const std::vector<Summary>& summaries) {
+  std::printf(
+      "\n| design | link | key to menu (PC 2.39 s) | ESC to last byte (PC 1.39 s) |"
+      " menu fade-in steps | bytes a step, menu fade in, out | credits' last step |\n"
+      "|---|---|---|---|---|---|---|\n");
+  for (const Summary& s : summaries) {
+    char menu[16] = "not shown";
+    if (s.menu_s > 0)
+      std::snprintf(menu, sizeof menu, "%.2f s", s.menu_s);
+    std::printf("| %d | %s | %s | %.2f s | %s | %llu, %llu | %s |\n", s.design, s.link->label, menu,
+                s.last_byte_s, s.menu_fade_in_steps.c_str(),
+                static_cast<unsigned long long>(s.fade_in_step_bytes),
+                static_cast<unsigned long long>(s.fade_out_step_bytes),
+                s.credits_exact ? "exact" : "NOT SHOWN");
+  }
 }
 
 }  // namespace
@@ -316,6 +414,7 @@ int main(int argc, char** argv) {
       "the screen is behind the PC's clock and the link's delay. Steps: the PC's\n"
       "screens shown, of all of them.\n",
       litview.c_str());
+  std::vector<Summary> summaries;
   try {
     for (int design : {1, 2}) {
       if (!only_design.empty() && only_design != std::to_string(design))
@@ -326,10 +425,11 @@ int main(int argc, char** argv) {
         if (!only_link.empty() && only_link != link.name)
           continue;
         const Shown shown = replay(run_relayed(litview, design, link), ref, marks);
-        print_figures(design, link, ref, marks, shown);
+        summaries.push_back(print_figures(design, link, ref, marks, shown));
         std::fflush(stdout);
       }
     }
+    print_table(summaries);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "link_figures: %s\n", e.what());
     return 1;

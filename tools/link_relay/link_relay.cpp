@@ -242,13 +242,20 @@ std::deque<Key> read_keys(const char* path) {
 
 // The terminal that a capture plays: it answers the queries a terminal host
 // asks (device attributes, status, cursor position, whether a mode is
-// known) as a modern xterm-like terminal does; the cursor position it gives
-// is always 1;1, as it keeps no screen.
+// known, the colours of its palette) as a modern xterm-like terminal does;
+// the cursor position it gives is always 1;1, as it keeps no screen. Its
+// palette starts as xterm's and follows what sets and resets it.
 class AnsweringTerminal {
  public:
+  AnsweringTerminal() { reset_palette(); }
+
   // Takes bytes that arrived; appends the answers they ask for to `answers`.
   void take(std::string_view bytes, std::string& answers) {
     for (const char c : bytes) {
+      if (in_string_) {
+        string_byte(c, answers);
+        continue;
+      }
       if (c == '\x1b') {
         sequence_ = "\x1b";
         continue;
@@ -256,7 +263,10 @@ class AnsweringTerminal {
       if (sequence_.empty())
         continue;
       sequence_ += c;
-      if (sequence_.size() == 2 && c != '[') {
+      if (sequence_.size() == 2 && c == ']') {
+        in_string_ = true;
+        sequence_.clear();
+      } else if (sequence_.size() == 2 && c != '[') {
         sequence_.clear();
       } else if (sequence_.size() > 2 && c >= 0x40 && c <= 0x7E) {
         answer(sequence_, answers);
@@ -268,6 +278,91 @@ class AnsweringTerminal {
   }
 
  private:
+  // A byte of an operating system command, which BEL or ESC \ ends; its
+  // answer ends the same way.
+  void string_byte(char c, std::string& answers) {
+    if (string_escape_) {
+      string_escape_ = false;
+      in_string_ = false;
+      if (c == '\\')
+        command(string_, "\x1b\\", answers);
+      string_.clear();
+      return;
+    }
+    if (c == '\a') {
+      in_string_ = false;
+      command(string_, "\a", answers);
+      string_.clear();
+    } else if (c == '\x1b') {
+      string_escape_ = true;
+    } else if (string_.size() < 4096) {
+      string_ += c;
+    }
+  }
+
+  // OSC 4 sets and asks colours by pairs of index and colour, "?" asking;
+  // OSC 104 puts them back.
+  void command(const std::string& text, const char* end, std::string& answers) {
+    if (text == "104") {
+      reset_palette();
+      return;
+    }
+    if (text.compare(0, 2, "4;") != 0)
+      return;
+    std::size_t at = 2;
+    while (at < text.size()) {
+      const std::size_t semicolon = text.find(';', at);
+      if (semicolon == std::string::npos)
+        return;
+      std::size_t next = text.find(';', semicolon + 1);
+      if (next == std::string::npos)
+        next = text.size();
+      const int index = std::atoi(text.substr(at, semicolon - at).c_str());
+      const std::string spec = text.substr(semicolon + 1, next - semicolon - 1);
+      if (index >= 0 && index < 16) {
+        if (spec == "?")
+          answers += "\x1b]4;" + std::to_string(index) + ";" + palette_[index] + end;
+        else
+          set_colour(index, spec);
+      }
+      at = next + 1;
+    }
+  }
+
+  // A colour as rgb:R/G/B, each of 1 to 4 hex digits, kept as xterm
+  // answers it: 16 bits a component, in four digits.
+  void set_colour(int index, const std::string& spec) {
+    if (spec.compare(0, 4, "rgb:") != 0)
+      return;
+    std::string kept = "rgb:";
+    std::size_t at = 4;
+    for (int component = 0; component < 3; ++component) {
+      const std::size_t end = component < 2 ? spec.find('/', at) : spec.size();
+      if (end == std::string::npos || end == at || end - at > 4)
+        return;
+      const std::string digits = spec.substr(at, end - at);
+      if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return;
+      const unsigned long most = (1ul << (4 * digits.size())) - 1;
+      const unsigned long value = std::strtoul(digits.c_str(), nullptr, 16) * 0xFFFF / most;
+      char text[8];
+      std::snprintf(text, sizeof text, component < 2 ? "%04lx/" : "%04lx", value);
+      kept += text;
+      at = end + 1;
+    }
+    palette_[index] = kept;
+  }
+
+  void reset_palette() {
+    static const char* const xterm[16] = {
+        "0000/0000/0000", "cdcd/0000/0000", "0000/cdcd/0000", "cdcd/cdcd/0000",
+        "0000/0000/eeee", "cdcd/0000/cdcd", "0000/cdcd/cdcd", "e5e5/e5e5/e5e5",
+        "7f7f/7f7f/7f7f", "ffff/0000/0000", "0000/ffff/0000", "ffff/ffff/0000",
+        "5c5c/5c5c/ffff", "ffff/0000/ffff", "0000/ffff/ffff", "ffff/ffff/ffff"};
+    for (int i = 0; i < 16; ++i)
+      palette_[i] = std::string("rgb:") + xterm[i];
+  }
+
   static void answer(const std::string& s, std::string& answers) {
     if (s == "\x1b[c" || s == "\x1b[0c") {
       answers += "\x1b[?62;22c";
@@ -284,6 +379,10 @@ class AnsweringTerminal {
   }
 
   std::string sequence_;
+  bool in_string_ = false;
+  bool string_escape_ = false;  // an ESC inside the string, which may end it
+  std::string string_;
+  std::string palette_[16];
 };
 
 termios outer_saved{};
