@@ -297,11 +297,11 @@ Summary print_figures(int design, const Link& link, const Reference& ref,
   for (const Mark& m : marks) {
     if (std::strcmp(m.name, "menu faded out") == 0) {
       // A lone ESC is taken as the key once the rest of a sequence could
-      // have come over the link.
+      // have come over the link, which strays little.
       key_pc_ms = ref.escape_pc_ms;
+      const std::uint32_t escape_wait_ms = host::tty::escape_wait_for_link(0, link.rate_bits / 8);
       key_screen_us =
-          static_cast<double>(shown.escape_key_us + trip_us +
-                              std::uint64_t{host::tty::escape_wait_for_round_trip(trip_us)} * 1000);
+          static_cast<double>(shown.escape_key_us + trip_us + std::uint64_t{escape_wait_ms} * 1000);
       pc_from = key_pc_ms;
       screen_from = key_screen_us;
     }

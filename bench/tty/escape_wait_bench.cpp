@@ -2,7 +2,7 @@
 // pseudo-terminal, on a local terminal and on links whose answers come a
 // round trip late: the time from the ESC reaching the host's terminal to its
 // key value in the BIOS buffer. A second case checks on each link that a
-// sequence whose pieces come a round trip apart still gives its one key.
+// sequence split across reads, its pieces 5 ms apart, still gives its one key.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
@@ -33,7 +33,7 @@ void waiting_program() {
 }
 
 // range(0): the link's round trip in ms (0: local); range(1): 0 types a lone
-// ESC, 1 types Up as ESC and then "[A" a round trip (locally 5 ms) later.
+// ESC, 1 types Up as ESC and then "[A" 5 ms later.
 void BM_LoneEscape(benchmark::State& state) {
   const double round_trip_s = static_cast<double>(state.range(0)) / 1e3;
   const bool in_pieces = state.range(1) != 0;
@@ -48,7 +48,7 @@ void BM_LoneEscape(benchmark::State& state) {
     const double sent = now_s();
     terminal.type("\x1b");
     if (in_pieces) {
-      terminal.serve(round_trip_s > 0 ? round_trip_s : 0.005);
+      terminal.serve(0.005);
       terminal.type("[A");
     }
     Report report{};

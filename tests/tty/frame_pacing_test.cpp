@@ -80,7 +80,7 @@ TEST(FramePacing, ATerminalThatNeverAnsweredGetsEveryFrameAtOnceAndNoQuery) {
     EXPECT_FALSE(pacing_wants_query(pacing, now));
     pacing_sent(pacing, 4000, false, now);
   }
-  EXPECT_EQ(pacing_answers_due_us(pacing, 5'000'000), 0u);
+  EXPECT_EQ(pacing_answers_awaited(pacing), 0);
 }
 
 TEST(FramePacing, ALocalTerminalGetsEveryStepOfAFadeAndAQueryNowAndThen) {
@@ -99,8 +99,11 @@ TEST(FramePacing, ASlowLinkGetsFewerStepsWithoutAQueueAndTheLastOnTime) {
     std::uint64_t bytes;
     std::uint64_t step_us;
   };
+  // 24-bit redraws at 256 kbit/s and at 1 Mbit/s, small frames; and at 9600
+  // bit/s over 300 ms, a fade's palette steps and whole redraws.
   for (const Case c : {Case{160'000, 32'000, 4000, 11'000}, Case{100'000, 125'000, 4000, 11'000},
-                       Case{160'000, 32'000, 40, 1'000}}) {
+                       Case{160'000, 32'000, 40, 1'000}, Case{300'000, 1200, 280, 11'000},
+                       Case{300'000, 1200, 2500, 11'000}}) {
     SCOPED_TRACE(c.bytes_per_s);
     FramePacing pacing = answering(c.round_trip_us);
     Link link{c.round_trip_us, c.bytes_per_s};
@@ -131,28 +134,89 @@ TEST(FramePacing, ARemoteLinkWithRoomToSpareGetsEveryFrameOnTime) {
   EXPECT_EQ(run.last_sent_us, 39 * 50'000u);
 }
 
-TEST(FramePacing, ATerminalThatStopsAnsweringIsWaitedForOnlySoLong) {
-  FramePacing pacing = answering(10'000);
-  pacing_sent(pacing, 4000, true, 0);
-  const std::uint64_t overdue = answer_wait_us + 4 * 10'000;
-  EXPECT_FALSE(pacing_ready(pacing, overdue - 1));
-  EXPECT_EQ(pacing_wait_us(pacing, 10), overdue - 10);
-  EXPECT_EQ(pacing_answers_due_us(pacing, 10), overdue - 10);
+// A pacing that has learnt a link of 1200 bytes a second and 300 ms.
+FramePacing at_9600_bits() {
+  FramePacing pacing = answering(300'000);
+  pacing_sent(pacing, 2400, true, 0);
+  pacing_answered(pacing, 2'300'000);
+  EXPECT_EQ(pacing.bytes_per_s, 1200u);
+  return pacing;
+}
+
+TEST(FramePacing, AnAnswerIsWaitedForAsLongAsTheLinkTakesForItsFrame) {
+  struct Case {
+    FramePacing pacing;
+    std::uint64_t bytes;
+    std::uint64_t overdue_after_us;
+  };
+  // A local terminal, whose rate is not known; 9600 bit/s, a small frame and
+  // a large one: due when it has crossed and the answer come back, overdue
+  // once as late again and a margin.
+  const std::uint64_t local = 2 * (std::uint64_t{4000} * 1'000'000 / local_bytes_per_s + 50);
+  for (Case c : {Case{answering(50), 4000, local + answer_margin_us},
+                 Case{at_9600_bits(), 120, 2 * 400'000 + answer_margin_us},
+                 Case{at_9600_bits(), 2400, 2 * 2'300'000 + answer_margin_us}}) {
+    SCOPED_TRACE(c.bytes);
+    FramePacing& pacing = c.pacing;
+    const std::uint64_t at = 3'000'000;
+    pacing_sent(pacing, c.bytes, true, at);
+    EXPECT_EQ(pacing_answers_awaited(pacing), 1);
+    EXPECT_EQ(pacing_answers_overdue_at(pacing), at + c.overdue_after_us);
+    pacing_ready(pacing, at + c.overdue_after_us - 1);
+    EXPECT_EQ(pacing_answers_awaited(pacing), 1);
+    // Overdue: the terminal is silent, and the end of the run does not wait for it.
+    EXPECT_TRUE(pacing_ready(pacing, at + c.overdue_after_us));
+    EXPECT_EQ(pacing_answers_awaited(pacing), 0);
+  }
+  // Before its rate is known, a remote link is taken to be as slow as a
+  // modem of 2400 bit/s, so that a first frame at 9600 bit/s is waited for.
+  FramePacing remote = answering(300'000);
+  pacing_sent(remote, 2500, true, 0);
+  EXPECT_GT(pacing_answers_overdue_at(remote),
+            std::uint64_t{2} * 2500 * 1'000'000 / slowest_bytes_per_s);
+}
+
+TEST(FramePacing, ASilentTerminalGetsFramesAsItsLinkTakesThemAndAQueryNowAndThen) {
+  FramePacing pacing = at_9600_bits();
+  pacing_sent(pacing, 2400, true, 3'000'000);
+  const std::uint64_t overdue = pacing_answers_overdue_at(pacing);
   EXPECT_TRUE(pacing_ready(pacing, overdue));
-  // Silent: frames go as they come, a query with one in each probe
-  // interval only, and the end of the run does not wait for the answers.
-  EXPECT_TRUE(pacing_ready(pacing, overdue + 1));
-  EXPECT_EQ(pacing_answers_due_us(pacing, overdue + 1), 0u);
-  EXPECT_TRUE(pacing_wants_query(pacing, overdue + 1));
-  pacing_sent(pacing, 4000, true, overdue + 1);
-  EXPECT_TRUE(pacing_ready(pacing, overdue + 2));
-  EXPECT_FALSE(pacing_wants_query(pacing, overdue + 2));
-  pacing_sent(pacing, 4000, false, overdue + 2);
+  // Silent: frames go as the link's rate lets them, a query with one in each
+  // probe interval only.
+  EXPECT_TRUE(pacing_wants_query(pacing, overdue));
+  pacing_sent(pacing, 1200, true, overdue);
+  EXPECT_FALSE(pacing_ready(pacing, overdue + 999'999));
+  EXPECT_EQ(pacing_wait_us(pacing, overdue + 500'000), 500'000u);
+  EXPECT_TRUE(pacing_ready(pacing, overdue + 1'000'000));
+  EXPECT_FALSE(pacing_wants_query(pacing, overdue + 1));
+  EXPECT_EQ(pacing_answers_awaited(pacing), 0);
   // A terminal that answers after all has its frames wait for answers again.
-  pacing_answered(pacing, overdue + 20'000);
-  EXPECT_TRUE(pacing_wants_query(pacing, overdue + 20'001));
-  pacing_sent(pacing, 4000, true, overdue + 20'001);
-  EXPECT_FALSE(pacing_ready(pacing, overdue + 20'002));
+  pacing_answered(pacing, overdue + 1'400'000);
+  EXPECT_TRUE(pacing_wants_query(pacing, overdue + 1'400'001));
+  pacing_sent(pacing, 1200, true, overdue + 1'400'001);
+  EXPECT_EQ(pacing_answers_awaited(pacing), 1);
+  EXPECT_FALSE(pacing_ready(pacing, overdue + 1'400'002));
+}
+
+TEST(FramePacing, ALinksJitterIsHowFarAnswersStrayNotHowLongTheyTake) {
+  // Taken as the round trip until answers tell, or 20 ms where that is more.
+  EXPECT_EQ(answering(50).jitter_us, 50u);
+  FramePacing pacing = answering(300'000);
+  EXPECT_EQ(pacing.jitter_us, first_jitter_us);
+  // Small frames answered a round trip later to the microsecond.
+  std::uint64_t now = 0;
+  for (int frame = 0; frame < 20; ++frame, now += 1'000'000) {
+    pacing_sent(pacing, 10, true, now);
+    pacing_answered(pacing, now + 300'000);
+  }
+  EXPECT_LT(pacing.jitter_us, 1000u);
+  // Every other one 40 ms late.
+  for (int frame = 0; frame < 20; ++frame, now += 1'000'000) {
+    pacing_sent(pacing, 10, true, now);
+    pacing_answered(pacing, now + 300'000 + (frame % 2) * 40'000);
+  }
+  EXPECT_GT(pacing.jitter_us, 10'000u);
+  EXPECT_LT(pacing.jitter_us, 40'000u);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct Collected {
 
 void collect(void* context, DecodedInput input) {
   auto& out = static_cast<Collected*>(context)->items;
-  char text[8];
+  char text[16];
   switch (input.kind) {
     case InputKind::key:
       std::snprintf(text, sizeof text, "%04X", input.key);
@@ -45,6 +45,10 @@ void collect(void* context, DecodedInput input) {
       return;
     case InputKind::meta_sends_8bit:
       out.emplace_back("meta-8bit");
+      return;
+    case InputKind::palette_colour:
+      std::snprintf(text, sizeof text, "c%d:%x", input.key, input.colour.value[0]);
+      out.emplace_back(text);
       return;
   }
 }
@@ -138,6 +142,11 @@ const Case cases[] = {
     {"a long device attributes reply", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "da1"},
     {"kitty key with text and many parameters", "\x1b[97;1;97u\x1b[97;1;97;5;6u", "1E61"},
     {"other replies are dropped", "\x1b[>1;10;0c\x1b[12;40R\x1b[?1;2$y", ""},
+    {"colour replies, ended by ST or BEL; cut off, too long or not of the sixteen, dropped",
+     "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]4;15;rgb:f/f/f\x07\x1b]4;12;rgb:5c/5c/ff\x1b[A"
+     "\x1b]4;3;rgb:" +
+         std::string(60, '0') + "/0/0\x07\x1b]4;200;rgb:0/0/0\x07",
+     "c1:cdcd c15:f 4800"},
     {"string replies are dropped",
      "\x1b]11;rgb:0/0/0\x1b\\\x1b]10;x\x07\x1bP1$r0m\x1b\\\x1b_a\x1b\\", ""},
     {"unknown sequences are dropped whole", "\x1b[99x\x1b[1;2;3;4;5;6A\x1b[<0;10;5M\x1b[I\x1b[O",
@@ -181,31 +190,37 @@ TEST(KeyDecoder, LoneEscapeIsDecidedAfterFiftyMilliseconds) {
   EXPECT_EQ(d.take(), "1E61");
 }
 
-TEST(KeyDecoder, LoneEscapeWaitsForTheLinkItCameOver) {
-  // A local terminal answers in well under a millisecond.
-  const std::uint32_t local = escape_wait_for_round_trip(300);
-  EXPECT_GE(local, 10u);
-  EXPECT_LE(local, 12u);
-  for (std::uint64_t round_trip_ms : {1u, 20u, 100u, 160u, 400u}) {
-    SCOPED_TRACE(round_trip_ms);
-    const std::uint32_t wait = escape_wait_for_round_trip(round_trip_ms * 1000);
+TEST(KeyDecoder, LoneEscapeWaitsForTheLinksJitterAndRateNotItsLength) {
+  // A local terminal: answers on time to the microsecond, at no rate known.
+  EXPECT_EQ(escape_wait_for_link(50, 0), 11u);
+  struct Link {
+    std::uint64_t jitter_us;
+    std::uint64_t bytes_per_s;
+    std::uint32_t wait_ms;
+  };
+  // A steady link at 9600 bit/s: the scheduling, and 16 bytes at its rate;
+  // one that strays by 20 ms; a megabit a second; a link that strays by seconds.
+  for (const Link link : {Link{0, 1200, 24}, Link{20'000, 1200, 44}, Link{2000, 125'000, 13},
+                          Link{5'000'000, 1200, 1000}}) {
+    SCOPED_TRACE(link.jitter_us);
+    const std::uint32_t wait = escape_wait_for_link(link.jitter_us, link.bytes_per_s);
+    EXPECT_EQ(wait, link.wait_ms);
     Decoder d;
     decoder_set_escape_wait(d.state, wait);
-    // Pieces of a sequence a round trip apart are still one key.
+    // An arrow split across reads, the rest coming within the wait, is one key.
     d.feed("\x1b", 0);
-    d.feed("[", round_trip_ms);
-    d.expire(2 * round_trip_ms);
-    d.feed("A", 2 * round_trip_ms);
+    d.feed("[", wait - 1);
+    d.expire(2 * wait - 2);
+    d.feed("A", 2 * wait - 2);
     EXPECT_EQ(d.take(), "4800");
     // A lone ESC is the key once the wait is over, not before.
-    d.feed("\x1b", 1000);
-    EXPECT_EQ(decoder_timeout_ms(d.state, 1000), static_cast<int>(wait));
-    d.expire(1000 + wait - 1);
+    d.feed("\x1b", 10'000);
+    EXPECT_EQ(decoder_timeout_ms(d.state, 10'000), static_cast<int>(wait));
+    d.expire(10'000 + wait - 1);
     EXPECT_EQ(d.take(), "");
-    d.expire(1000 + wait);
+    d.expire(10'000 + wait);
     EXPECT_EQ(d.take(), "011B");
   }
-  EXPECT_EQ(escape_wait_for_round_trip(10'000'000), 1000u);  // a terminal seconds away
 }
 
 TEST(KeyDecoder, HeldBytesDecideOnTimeOut) {

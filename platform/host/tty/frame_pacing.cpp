@@ -17,8 +17,40 @@ const FramePacing::Sent& awaited(const FramePacing& p, int k) {
   return p.sent[(p.first + k) % FramePacing::capacity];
 }
 
-std::uint64_t overdue_at(const FramePacing& p) {
-  return oldest(p).at_us + answer_wait_us + 4 * p.round_trip_us;
+bool is_local(const FramePacing& p) {
+  return p.last_answer_us < local_answer_us;
+}
+
+// The rate the link is taken to have: as measured, or while that is not
+// known, the quickest or the slowest it can be.
+std::uint64_t rate_taken(const FramePacing& p) {
+  if (p.bytes_per_s != 0)
+    return p.bytes_per_s;
+  return is_local(p) ? local_bytes_per_s : slowest_bytes_per_s;
+}
+
+std::uint64_t transfer_us(std::uint64_t bytes, std::uint64_t bytes_per_s) {
+  return bytes * 1'000'000 / bytes_per_s;
+}
+
+// When the frame awaited as the k-th will have left the link at the rate
+// taken, with those before it, the first of them starting once the terminal
+// took the one before, at `taken_us`.
+std::uint64_t left_link_at(const FramePacing& p, int k, std::uint64_t taken_us) {
+  const std::uint64_t rate = rate_taken(p);
+  std::uint64_t t = taken_us;
+  for (int j = 0; j <= k; ++j)
+    t = (awaited(p, j).at_us > t ? awaited(p, j).at_us : t) +
+        transfer_us(awaited(p, j).bytes, rate);
+  return t;
+}
+
+// When the answer awaited as the k-th is overdue: it is due a round trip
+// after its frame left the link, and overdue once as late again, and the margin.
+std::uint64_t overdue_at(const FramePacing& p, int k) {
+  const std::uint64_t at = awaited(p, k).at_us;
+  const std::uint64_t due = left_link_at(p, k, p.last_taken_us) + p.round_trip_us;
+  return due + (due - at) + answer_margin_us;
 }
 
 std::uint64_t unanswered_bytes(const FramePacing& p) {
@@ -28,23 +60,24 @@ std::uint64_t unanswered_bytes(const FramePacing& p) {
   return bytes;
 }
 
-std::uint64_t transfer_us(const FramePacing& p, std::uint64_t bytes) {
-  return bytes * 1'000'000 / p.bytes_per_s;
-}
-
 // When the frames still awaited, and those sent after them with no query,
 // will have left the link, the first of them starting once the terminal took
 // the one before, at `taken_us`.
 std::uint64_t link_free_after(const FramePacing& p, std::uint64_t taken_us) {
-  std::uint64_t t = taken_us;
-  auto add = [&](std::uint64_t at_us, std::uint64_t bytes) {
-    t = (at_us > t ? at_us : t) + transfer_us(p, bytes);
-  };
-  for (int k = 0; k < p.count; ++k)
-    add(awaited(p, k).at_us, awaited(p, k).bytes);
+  std::uint64_t t = p.count > 0 ? left_link_at(p, p.count - 1, taken_us) : taken_us;
   if (p.unqueried_bytes > 0)
-    add(p.unqueried_us, p.unqueried_bytes);
+    t = (p.unqueried_us > t ? p.unqueried_us : t) + transfer_us(p.unqueried_bytes, p.bytes_per_s);
   return t;
+}
+
+// Takes the answer to frame `s` at `now_us` as a measure of how far answers
+// stray from when they are due, with the link's rate where it is known.
+void measure_jitter(FramePacing& p, const FramePacing::Sent& s, std::uint64_t now_us) {
+  std::uint64_t due = (s.at_us > p.last_taken_us ? s.at_us : p.last_taken_us) + p.round_trip_us;
+  if (p.bytes_per_s != 0)
+    due += transfer_us(s.bytes, p.bytes_per_s);
+  const std::uint64_t stray = now_us > due ? now_us - due : due - now_us;
+  p.jitter_us = (3 * p.jitter_us + stray) / 4;
 }
 
 }  // namespace
@@ -57,18 +90,21 @@ void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us) {
   pacing.answers = true;
   pacing.round_trip_us = round_trip_us;
   pacing.last_answer_us = round_trip_us;
+  pacing.jitter_us = round_trip_us < first_jitter_us ? round_trip_us : first_jitter_us;
 }
 
 bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
-  if (!pacing.answers || pacing.silent || pacing.count == 0)
+  if (!pacing.answers)
     return true;
-  if (now_us >= overdue_at(pacing)) {
+  if (pacing.silent || pacing.count == 0)
+    return pacing.bytes_per_s == 0 || now_us >= pacing.link_free_us;
+  if (now_us >= overdue_at(pacing, 0)) {
     // The answers awaited are taken as lost; a query now and then finds
     // out whether the terminal answers again.
     pacing.silent = true;
     pacing.count = 0;
     pacing.unqueried_bytes = 0;
-    return true;
+    return pacing.bytes_per_s == 0 || now_us >= pacing.link_free_us;
   }
   if (pacing.count == FramePacing::capacity)
     return false;
@@ -85,23 +121,24 @@ bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us) {
   const bool probe = now_us - pacing.last_query_us >= probe_interval_us;
   if (pacing.silent)
     return probe;
-  const bool local = pacing.last_answer_us < local_answer_us;
-  return !local || (pacing.count == 0 && probe);
+  return !is_local(pacing) || (pacing.count == 0 && probe);
 }
 
 void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::uint64_t now_us) {
-  if (!pacing.answers || (pacing.silent && !queried))
+  if (!pacing.answers)
     return;
+  if (pacing.bytes_per_s == 0) {
+    pacing.link_free_us = pacing.silent ? now_us : never;
+  } else {
+    const std::uint64_t start = pacing.link_free_us > now_us ? pacing.link_free_us : now_us;
+    pacing.link_free_us = start + transfer_us(bytes, pacing.bytes_per_s);
+  }
   if (pacing.silent) {
+    if (!queried)
+      return;
     // Only the newest probe of a silent terminal is awaited.
     pacing.count = 0;
     pacing.unqueried_bytes = 0;
-  }
-  if (pacing.bytes_per_s == 0) {
-    pacing.link_free_us = never;
-  } else {
-    const std::uint64_t start = pacing.link_free_us > now_us ? pacing.link_free_us : now_us;
-    pacing.link_free_us = start + transfer_us(pacing, bytes);
   }
   // Frames without a query are taken with the next that has one.
   if (pacing.unqueried_bytes == 0)
@@ -121,6 +158,7 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
   if (pacing.count == 0)
     return;
   const FramePacing::Sent s = oldest(pacing);
+  measure_jitter(pacing, s, now_us);
   pacing.first = (pacing.first + 1) % FramePacing::capacity;
   --pacing.count;
   const std::uint64_t answer_us = now_us > s.at_us ? now_us - s.at_us : 0;
@@ -150,19 +188,22 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
                                                 : link_free_after(pacing, taken);
 }
 
-std::uint64_t pacing_answers_due_us(const FramePacing& pacing, std::uint64_t now_us) {
-  if (!pacing.answers || pacing.silent || pacing.count == 0)
-    return 0;
-  const std::uint64_t until = overdue_at(pacing);
-  return until > now_us ? until - now_us : 0;
+int pacing_answers_awaited(const FramePacing& pacing) {
+  return pacing.answers && !pacing.silent ? pacing.count : 0;
+}
+
+std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing) {
+  const int count = pacing_answers_awaited(pacing);
+  return count > 0 ? overdue_at(pacing, count - 1) : 0;
 }
 
 std::uint64_t pacing_wait_us(const FramePacing& pacing, std::uint64_t now_us) {
-  if (!pacing.answers || pacing.silent || pacing.count == 0)
-    return 0;
-  std::uint64_t until = overdue_at(pacing);
-  if (pacing.count < FramePacing::capacity && pacing.link_free_us < until)
-    until = pacing.link_free_us;
+  std::uint64_t until = pacing.answers && pacing.bytes_per_s != 0 ? pacing.link_free_us : 0;
+  if (pacing.answers && !pacing.silent && pacing.count > 0) {
+    const std::uint64_t overdue = overdue_at(pacing, 0);
+    if (pacing.count == FramePacing::capacity || pacing.link_free_us > overdue)
+      until = overdue;
+  }
   return until > now_us ? until - now_us : 0;
 }
 

@@ -26,9 +26,17 @@ inline constexpr std::size_t attributes_query_size = sizeof attributes_query - 1
 inline constexpr std::uint64_t local_answer_us = 2000;
 inline constexpr std::uint64_t probe_interval_us = 50'000;
 
-// How long a frame's answer is waited for before the terminal is taken as
-// silent and written to as it comes, beyond a few round trips.
-inline constexpr std::uint64_t answer_wait_us = 1'000'000;
+// A frame's answer is overdue, and the terminal taken as silent, once it is
+// late by as long again as it should take at the link's rate, and this
+// margin for a terminal busy drawing. While the rate is not known, a local
+// terminal is taken to be as quick as a pseudo-terminal and a remote one as
+// slow as a 2400 bit/s modem.
+inline constexpr std::uint64_t answer_margin_us = 1'000'000;
+inline constexpr std::uint64_t local_bytes_per_s = 10'000'000;
+inline constexpr std::uint64_t slowest_bytes_per_s = 240;
+
+// The jitter a remote link is taken to have until its answers tell.
+inline constexpr std::uint64_t first_jitter_us = 20'000;
 
 struct FramePacing {
   struct Sent {
@@ -39,6 +47,7 @@ struct FramePacing {
   bool answers = false;              // the terminal answered the start-up query
   bool silent = false;               // a frame's answer is overdue: frames go without waiting
   std::uint64_t round_trip_us = 0;   // the quickest answer seen
+  std::uint64_t jitter_us = 0;       // how far answers stray from when they are due, smoothed
   std::uint64_t last_answer_us = 0;  // how long the last answer took
   std::uint64_t last_query_us = 0;   // when the last query went
   std::uint64_t bytes_per_s = 0;     // the link's rate as the answers show it, 0 while not known
@@ -56,12 +65,15 @@ struct FramePacing {
 // A terminal not known to answer: every frame goes at once, with no query.
 void pacing_reset(FramePacing& pacing);
 
-// The terminal answered the start-up query `round_trip_us` after it was asked.
+// The terminal answered the start-up query `round_trip_us` after it was
+// asked; until frames' answers tell the link's jitter, it is taken as the
+// first jitter or the round trip, whichever is less.
 void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us);
 
 // Whether a frame may be sent at `now_us`; a frame that is overdue makes the
-// terminal silent until it answers again: frames then go as they come, one
-// in each probe interval with the query.
+// terminal silent until it answers again: frames then go as the link's rate
+// lets them, or as they come while it is not known, one in each probe
+// interval with the query.
 bool pacing_ready(FramePacing& pacing, std::uint64_t now_us);
 
 // Whether the frame about to be sent at `now_us` is to be followed by the query.
@@ -73,10 +85,12 @@ void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::ui
 // The answer to a frame's query came at `now_us`.
 void pacing_answered(FramePacing& pacing, std::uint64_t now_us);
 
-// Microseconds from `now_us` until the answers awaited are overdue, 0 when
-// none is awaited: at the end of the run they are taken in before the
-// terminal is given back, as they would otherwise reach the shell as typing.
-std::uint64_t pacing_answers_due_us(const FramePacing& pacing, std::uint64_t now_us);
+// How many answers are awaited, and the time at which the last of them is
+// overdue (0 when none is): every way out of the run takes them in before
+// the terminal is given back, as they would otherwise reach the shell as
+// typing. A silent terminal's are not waited for.
+int pacing_answers_awaited(const FramePacing& pacing);
+std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing);
 
 // Microseconds from `now_us` until a frame held back may be sent even if no
 // answer comes first (0: it may go now).

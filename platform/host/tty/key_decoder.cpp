@@ -104,9 +104,9 @@ struct Emitter {
   void* context;
   void key(std::uint16_t value) const {
     if (value != 0)
-      sink(context, {InputKind::key, value});
+      sink(context, {InputKind::key, value, {}});
   }
-  void event(InputKind kind) const { sink(context, {kind, 0}); }
+  void event(InputKind kind) const { sink(context, {kind, 0, {}}); }
 };
 
 // A character key with the modifiers held; Ctrl with C, Z and Backslash are
@@ -454,21 +454,38 @@ void sequence_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
     start_paste(d);
 }
 
-void string_byte(KeyDecoder& d, std::uint8_t b) {
-  if (b == 0x07)
-    go_ground(d);
-  else if (b == 0x1B)
+// A whole string: of those the terminal sends, only an OSC with one of its
+// colours is of interest.
+void end_string(KeyDecoder& d, const Emitter& out) {
+  int index = 0;
+  PaletteColour colour{};
+  const bool whole = d.length < sizeof d.sequence;
+  if (d.sequence[0] == ']' && whole &&
+      parse_palette_answer(d.sequence + 1, d.length, index, colour))
+    out.sink(out.context, {InputKind::palette_colour, static_cast<std::uint16_t>(index), colour});
+  go_ground(d);
+}
+
+void string_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+  if (b == 0x07) {
+    end_string(d, out);
+  } else if (b == 0x1B) {
     d.state = State::string_escape;
-  else if (d.length < 0xFF)
+  } else if (d.length < 0xFF) {
+    if (d.length + 1u < sizeof d.sequence)
+      d.sequence[1 + d.length] = b;
     ++d.length;
+  }
 }
 
 void string_escape_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
-  go_ground(d);
-  if (b != '\\') {  // the string was cut off; the ESC starts something new
-    d.state = State::escape;
-    feed_byte(d, out, b);
+  if (b == '\\') {
+    end_string(d, out);
+    return;
   }
+  go_ground(d);  // the string was cut off; the ESC starts something new
+  d.state = State::escape;
+  feed_byte(d, out, b);
 }
 
 // A byte of pasted text: typed as it stands, line ends as Enter, other
@@ -527,7 +544,7 @@ void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
       sequence_byte(d, out, b);
       return;
     case State::string:
-      string_byte(d, b);
+      string_byte(d, out, b);
       return;
     case State::string_escape:
       string_escape_byte(d, out, b);
@@ -548,11 +565,13 @@ bool waits_without_end(State state) {
 
 }  // namespace
 
-std::uint32_t escape_wait_for_round_trip(std::uint64_t round_trip_us) {
+std::uint32_t escape_wait_for_link(std::uint64_t jitter_us, std::uint64_t bytes_per_s) {
   constexpr std::uint64_t scheduling_ms = 10;
   constexpr std::uint64_t longest_ms = 1000;
-  const std::uint64_t link_ms = (round_trip_us + round_trip_us / 4 + 999) / 1000;
-  const std::uint64_t wait_ms = scheduling_ms + link_ms;
+  // A key with its modifiers in the kitty protocol, "ESC [ 57441 ; 5 u", and more.
+  constexpr std::uint64_t longest_key_bytes = 16;
+  const std::uint64_t bytes_us = bytes_per_s == 0 ? 0 : longest_key_bytes * 1'000'000 / bytes_per_s;
+  const std::uint64_t wait_ms = scheduling_ms + (jitter_us + bytes_us + 999) / 1000;
   return static_cast<std::uint32_t>(wait_ms < longest_ms ? wait_ms : longest_ms);
 }
 

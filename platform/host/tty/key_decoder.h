@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/tty/terminal_palette.h"
+
 namespace host::tty {
 
 enum class InputKind {
@@ -20,11 +22,13 @@ enum class InputKind {
   kitty_keyboard,     // the terminal speaks the kitty keyboard protocol
   meta_sends_8bit,    // xterm's Alt+key comes as one 8-bit character unless it is told otherwise
   device_attributes,  // the reply to the primary device attributes query
+  palette_colour,     // the reply for one of the terminal's sixteen colours
 };
 
 struct DecodedInput {
   InputKind kind;
-  std::uint16_t key;
+  std::uint16_t key;     // the BIOS key value, or the index of the colour
+  PaletteColour colour;  // the colour
 };
 
 using InputSink = void (*)(void* context, DecodedInput input);
@@ -34,12 +38,13 @@ using InputSink = void (*)(void* context, DecodedInput input);
 // sequence is kept before it is dropped.
 inline constexpr std::uint32_t lone_escape_ms = 50;
 
-// The wait for a link on which the terminal answered a query `round_trip_us`
-// after it was asked. The pieces of one sequence come at most about a round
-// trip apart, so the wait is the round trip, a quarter more for the link's
-// jitter, and 10 ms for the two ends' scheduling: about 10 ms on a local
-// terminal, which answers in well under a millisecond. At most a second.
-std::uint32_t escape_wait_for_round_trip(std::uint64_t round_trip_us);
+// The wait for a link whose answers stray `jitter_us` from when they are due
+// and whose rate is `bytes_per_s` (0: not known, taken as quick). The bytes
+// of one key leave the terminal together and cross a steady link together,
+// however long it is, so the wait need only cover the link's jitter, the
+// time the longest sequence's bytes take at its rate, and 10 ms for the two
+// ends' scheduling: about 10 ms on a local terminal. At most a second.
+std::uint32_t escape_wait_for_link(std::uint64_t jitter_us, std::uint64_t bytes_per_s);
 
 struct KeyDecoder {
   enum class State : std::uint8_t {
@@ -64,7 +69,9 @@ struct KeyDecoder {
   // Bytes of the sequence so far: of a CSI after "ESC [", of the SS3 final,
   // of a string, of a character, or of the paste end marker matched.
   std::uint8_t length;
-  std::uint8_t sequence[48];  // the bytes of a CSI after "ESC [", or the SS3 final
+  // The bytes of a CSI after "ESC [", or the SS3 final; or a string's
+  // introducer and the start of the string.
+  std::uint8_t sequence[48];
   std::uint64_t pending_since_ms;
   std::uint32_t escape_wait_ms;
 };

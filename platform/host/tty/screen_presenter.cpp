@@ -8,6 +8,7 @@
 #include "host/tty/fade_ends.h"
 #include "host/tty/frame_encoder.h"
 #include "host/tty/frame_pacing.h"
+#include "host/tty/key_decoder.h"
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/renderer.h"
 #include "host/tty/screen_view.h"
@@ -100,6 +101,10 @@ void frame_answered() {
   pacing_answered(pacing, now_us());
 }
 
+std::uint32_t escape_wait_for_pacing() {
+  return escape_wait_for_link(pacing.jitter_us, pacing.bytes_per_s);
+}
+
 void use_synchronized_output() {
   renderer.traits.synchronized_output = true;
 }
@@ -166,7 +171,8 @@ int presenter_timeout_ms(std::uint64_t now) {
 }
 
 int frame_answers_due_ms(std::uint64_t now) {
-  return static_cast<int>((pacing_answers_due_us(pacing, now * 1000) + 999) / 1000);
+  const std::uint64_t overdue = pacing_answers_overdue_at(pacing);
+  return overdue > now * 1000 ? static_cast<int>((overdue - now * 1000 + 999) / 1000) : 0;
 }
 
 int terminal_row_of_pc_cursor() {

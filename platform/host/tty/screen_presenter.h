@@ -21,6 +21,9 @@ void use_synchronized_output();
 void pace_by_answers(std::uint64_t round_trip_us);
 void frame_answered();
 
+// How long a lone ESC waits on the link as its answers show it.
+std::uint32_t escape_wait_for_pacing();
+
 // Measures the terminal again after a resize the signals reported.
 void follow_resize();
 

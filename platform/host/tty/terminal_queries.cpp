@@ -41,13 +41,11 @@ void take_answer(DecodedInput input) {
     case InputKind::device_attributes:
       // The time the answer took tells a local terminal from a remote one;
       // later answers are to the frames' queries.
-      if (device_answered) {
+      if (device_answered)
         frame_answered();
-      } else {
-        const std::uint64_t round_trip_us = now_us() - asked_at_us;
-        set_escape_wait(escape_wait_for_round_trip(round_trip_us));
-        pace_by_answers(round_trip_us);
-      }
+      else
+        pace_by_answers(now_us() - asked_at_us);
+      set_escape_wait(escape_wait_for_pacing());
       device_answered = true;
       break;
     default:  // sync_unsupported, and what is no answer
