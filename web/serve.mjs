@@ -112,10 +112,14 @@ async function answer(root, request, response) {
   const {file, status} = path_in_site(root, request.url);
   if (status)
     return refuse(response, status, headers);
-  const compressed = accepts_gzip(request) ? await open_in_site(root, `${file}.gz`) : null;
-  const found = compressed || await open_in_site(root, file);
-  if (!found)
+  // The compressed copy only ever stands for a file that is there.
+  const original = await open_in_site(root, file);
+  if (!original)
     return refuse(response, 404, headers);
+  const compressed = accepts_gzip(request) ? await open_in_site(root, `${file}.gz`) : null;
+  if (compressed)
+    await original.handle.close();
+  const found = compressed || original;
   try {
     const body = await read_whole(found.handle, found.size);
     Object.assign(headers, {

@@ -23,6 +23,7 @@ before(async () => {
   writeFileSync(join(site, 'pages', 'index.html'), '<p>pages</p>');
   writeFileSync(join(site, 'page.js'), 'plain();');
   writeFileSync(join(site, 'page.js.gz'), gzipSync('packed();'));
+  writeFileSync(join(site, 'gone.js.gz'), gzipSync('left behind'));
   writeFileSync(join(site, '.hidden'), 'hidden');
   writeFileSync(join(scratch, 'outside.txt'), 'outside the site');
   symlinkSync(join(scratch, 'outside.txt'), join(site, 'outside.txt'));
@@ -86,10 +87,11 @@ test('the compressed copy beside a file goes to a client that accepts gzip', asy
     assert.equal(answer.headers['content-type'], 'text/javascript; charset=utf-8', accept);
     assert.equal(answer.headers['vary'], 'Accept-Encoding', accept);
   }
-  // No compressed copy: the file itself.
+  // No compressed copy: the file itself; a copy without its file: nothing.
   const plain = await get('/index.html', {headers: {'Accept-Encoding': 'gzip'}});
   assert.equal(plain.headers['content-encoding'], undefined);
   assert.equal(plain.body, '<p>index</p>');
+  assert.equal((await get('/gone.js', {headers: {'Accept-Encoding': 'gzip'}})).status, 404);
 });
 
 test('methods other than GET and HEAD are refused with the ones allowed', async () => {
