@@ -90,7 +90,7 @@ std::uint16_t open_and_read(const char* name) {
     return error;
   std::uint8_t buffer[64];
   std::uint16_t done = 0;
-  check(read(handle, buffer, sizeof buffer, done) == error_none);
+  check(pc::dos::read(handle, buffer, done) == error_none);
   check(close(handle) == error_none);
   return error_none;
 }
@@ -102,7 +102,7 @@ void make_new(const std::string& name, std::uint16_t attributes) {
   if (create_new(name.c_str(), attributes, handle) != error_none)
     return;
   std::uint16_t done = 0;
-  check(write(handle, &byte, 1, done) == error_none && done == 1);
+  check(pc::dos::write(handle, {&byte, 1}, done) == error_none && done == 1);
   check(close(handle) == error_none);
   check(file_exists(toggled(name).c_str()));
   check(create_new(toggled(name).c_str(), attributes, handle) == error_file_exists);
@@ -116,7 +116,7 @@ void replace(const std::string& name, std::uint16_t attributes, bool commit) {
     return;
   }
   std::uint16_t done = 0;
-  check(write(handle, &byte, 1, done) == error_none && done == 1);
+  check(pc::dos::write(handle, {&byte, 1}, done) == error_none && done == 1);
   if (!commit) {
     check(abandon_replacement(handle) == error_none);
     check(tree() == before);
