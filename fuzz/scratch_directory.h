@@ -33,4 +33,19 @@ inline const std::filesystem::path& scratch_directory(const char* prefix) {
   return path;
 }
 
+// The target's scratch directory as the current one while a run lasts, so
+// that the fuzzer's own relative paths keep their meaning.
+class InWorkspace {
+ public:
+  explicit InWorkspace(const char* prefix) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(scratch_directory(prefix));
+  }
+  ~InWorkspace() { std::filesystem::current_path(previous_); }
+  InWorkspace(const InWorkspace&) = delete;
+  InWorkspace& operator=(const InWorkspace&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
 }  // namespace fuzz_support

@@ -72,25 +72,10 @@ bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A scratch directory of its own, the current one only while a run lasts, so
-// that the fuzzer's own relative paths keep their meaning.
-class InWorkspace {
- public:
-  InWorkspace() : previous_(fs::current_path()) {
-    fs::current_path(fuzz_support::scratch_directory("appform_fuzz"));
-  }
-  ~InWorkspace() { fs::current_path(previous_); }
-  InWorkspace(const InWorkspace&) = delete;
-  InWorkspace& operator=(const InWorkspace&) = delete;
-
- private:
-  fs::path previous_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const InWorkspace workspace;
+  const fuzz_support::InWorkspace workspace("appform_fuzz");
   schedule_keys(data, size);
   try {
     // Nothing here can make a save fail, so a run that ends ends with 0.

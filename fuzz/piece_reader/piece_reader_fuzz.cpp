@@ -49,13 +49,9 @@ __attribute__((no_sanitize("coverage"))) std::vector<ExpectedLine> plain_reading
   return lines;
 }
 
-// The piece file, by its full name: the fuzzer's own corpus paths may be
-// relative, so the current directory stays as it is.
-const std::string& piece_file() {
-  static const std::string path =
-      (fuzz_support::scratch_directory("piece_reader_fuzz") / "piece.lit").string();
-  return path;
-}
+// The piece, in the scratch directory that is the current one while a run
+// lasts: pieces are read from the current directory alone.
+constexpr char piece_file[] = "piece.lit";
 
 crt::TextChannel channel;
 crt::ShortString line;
@@ -63,7 +59,7 @@ const std::vector<ExpectedLine>* expected_lines;
 
 void read_and_compare() {
   crt::console_start();
-  crt::text_open_read(channel, piece_file());
+  crt::text_open_read(channel, piece_file);
   if (crt::text_eof(channel) != expected_lines->empty())
     std::abort();
   for (const ExpectedLine& expected : *expected_lines) {
@@ -81,7 +77,8 @@ void read_and_compare() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(piece_file().c_str(), "wb");
+  const fuzz_support::InWorkspace workspace("piece_reader_fuzz");
+  std::FILE* file = std::fopen(piece_file, "wb");
   if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
     std::abort();
   const std::vector<ExpectedLine> expected =
