@@ -1,184 +1,143 @@
 #include "host/tty/screen_presenter.h"
 
-#include <sys/ioctl.h>
-
 #include <cstring>
 
 #include "host/screen/blink_clock.h"
-#include "host/tty/fade_ends.h"
 #include "host/tty/frame_encoder.h"
-#include "host/tty/frame_pacing.h"
-#include "host/tty/key_decoder.h"
 #include "host/tty/monotonic_clock.h"
-#include "host/tty/renderer.h"
-#include "host/tty/screen_view.h"
 #include "host/tty/signals.h"
-#include "host/tty/terminal_device.h"
-#include "host/tty/terminal_modes.h"
-#include "pc/machine.h"
 
 namespace host::tty {
 namespace {
 
-Renderer renderer;
-ScreenImage image;
-ScreenImage shown_image;  // what the renderer last drew, while renderer.valid
-ScreenImage view_image;   // the image as a 24-row view shows it
-int columns = 0;
-int rows = 0;
-ScreenView view{0, 0, pc::screen_rows, true};
-int hidden = pc::screen_rows - 1;  // the row a 24-row view leaves out
-bool notice_shown = false;
-bool blink_active = false;
-FramePacing pacing;
-bool frame_held = false;  // the screen changed while the link was busy
-FadeEnds fade_ends;
-
-void show_notice() {
+void show_notice(ScreenPresenter& p, const TerminalDevice& device) {
   char text[160];
-  char* p = put_text(text, "\x1b[0m\x1b[?25l\x1b[H\x1b[2JTerminal too small.\r\nNeeds 80 x ");
-  p = put_number(p, static_cast<unsigned>(fewest_rows));
-  p = put_text(p, ",\r\nnow ");
-  p = put_number(p, static_cast<unsigned>(columns));
-  p = put_text(p, " x ");
-  p = put_number(p, static_cast<unsigned>(rows));
-  p = put_text(p, ".");
-  write_terminal(text, static_cast<std::size_t>(p - text));
-  notice_shown = true;
+  char* end = put_text(text, "\x1b[0m\x1b[?25l\x1b[H\x1b[2JTerminal too small.\r\nNeeds 80 x ");
+  end = put_number(end, static_cast<unsigned>(fewest_rows));
+  end = put_text(end, ",\r\nnow ");
+  end = put_number(end, static_cast<unsigned>(p.columns));
+  end = put_text(end, " x ");
+  end = put_number(end, static_cast<unsigned>(p.rows));
+  end = put_text(end, ".");
+  write_terminal(device, {text, static_cast<std::size_t>(end - text)});
+  p.notice_shown = true;
 }
 
 // The image as the view shows it.
-const ScreenImage& image_in_view(const ScreenImage& full) {
-  if (view.rows == pc::screen_rows)
+const ScreenImage& image_in_view(ScreenPresenter& p, const ScreenImage& full) {
+  if (p.view.rows == pc::screen_rows)
     return full;
-  hidden = hidden_row({full.cells, full.cursor_row, full.cursor_visible}, hidden);
-  view_image = full;
-  leave_row_out(view_image, hidden);
-  return view_image;
+  p.hidden = hidden_row({full.cells, full.cursor_row, full.cursor_visible}, p.hidden);
+  p.view_image = full;
+  leave_row_out(p.view_image, p.hidden);
+  return p.view_image;
 }
 
 // The image to send next: a fade's end kept back, else the screen as it
 // stands when the terminal does not show it yet; null when nothing is to send.
-const ScreenImage* next_to_send() {
-  if (const ScreenImage* end = fade_end_waiting(fade_ends))
+const ScreenImage* next_to_send(const ScreenPresenter& p) {
+  if (const ScreenImage* end = fade_end_waiting(p.fade_ends))
     return end;
-  if (!renderer.valid || std::memcmp(&image, &shown_image, sizeof image) != 0)
-    return &image;
+  if (!p.renderer.valid || std::memcmp(&p.image, &p.shown_image, sizeof p.image) != 0)
+    return &p.image;
   return nullptr;
 }
 
-void send(const ScreenImage& next, bool final_frame) {
-  blink_active = image_has_blink(next);
-  std::uint64_t bytes = render_frame(renderer, image_in_view(next));
+void send(ScreenPresenter& p, const TerminalDevice& device, const ScreenImage& next,
+          bool final_frame) {
+  p.blink_active = image_has_blink(next);
+  std::uint64_t bytes = render_frame(p.renderer, image_in_view(p, next));
   if (bytes > 0) {
-    write_terminal(renderer.out + renderer.start, renderer.size);
+    write_terminal(device, {p.renderer.out + p.renderer.start, p.renderer.size});
     const std::uint64_t now = now_us();
-    const bool query = !final_frame && pacing_wants_query(pacing, now);
+    const bool query = !final_frame && pacing_wants_query(p.pacing, now);
     if (query) {
-      write_terminal(attributes_query, attributes_query_size);
+      write_terminal(device, {attributes_query, attributes_query_size});
       bytes += attributes_query_size;
     }
-    pacing_sent(pacing, bytes, query, now);
+    pacing_sent(p.pacing, bytes, query, now);
   }
-  shown_image = next;
-  if (&next == fade_end_waiting(fade_ends))
-    fade_end_sent(fade_ends);
+  p.shown_image = next;
+  if (&next == fade_end_waiting(p.fade_ends))
+    fade_end_sent(p.fade_ends);
 }
 
 }  // namespace
 
-void start_presenter(const TerminalKind& kind) {
-  renderer_reset(renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false});
-  pacing_reset(pacing);
-  fade_ends_reset(fade_ends);
+void start_presenter(ScreenPresenter& p, const TerminalKind& kind) {
+  renderer_reset(p.renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false});
+  pacing_reset(p.pacing);
+  fade_ends_reset(p.fade_ends);
 }
 
-void pace_by_answers(std::uint64_t round_trip_us) {
-  pacing_start(pacing, round_trip_us);
-}
-
-void frame_answered() {
-  pacing_answered(pacing, now_us());
-}
-
-std::uint32_t escape_wait_for_pacing() {
-  return escape_wait_for_link(pacing.jitter_us, pacing.bytes_per_s);
-}
-
-void use_synchronized_output() {
-  renderer.traits.synchronized_output = true;
-}
-
-void measure_terminal() {
-  winsize size{};
-  if (ioctl(terminal_fd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    columns = size.ws_col;
-    rows = size.ws_row;
-  } else {  // a terminal that does not say is taken to be large enough
-    columns = pc::screen_columns;
-    rows = pc::screen_rows;
+void measure_terminal(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes) {
+  if (!terminal_size(device, p.columns, p.rows)) {
+    // A terminal that does not say is taken to be large enough.
+    p.columns = pc::screen_columns;
+    p.rows = pc::screen_rows;
   }
-  view = view_in(columns, rows);
-  notice_shown = false;
-  renderer.traits.exact_fit = columns == pc::screen_columns && rows == view.rows;
-  renderer_place(renderer, view.top, view.left, view.rows);
-  renderer_invalidate(renderer);
-  set_picture_bottom(view.top + view.rows);
+  p.view = view_in(p.columns, p.rows);
+  p.notice_shown = false;
+  p.renderer.traits.exact_fit = p.columns == pc::screen_columns && p.rows == p.view.rows;
+  renderer_place(p.renderer, p.view.top, p.view.left, p.view.rows);
+  renderer_invalidate(p.renderer);
+  set_picture_bottom(modes, p.view.top + p.view.rows);
 }
 
-void follow_resize() {
+void follow_resize(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes) {
   if (take_resize())
-    measure_terminal();
+    measure_terminal(p, device, modes);
 }
 
-bool screen_hidden() {
-  return !view.fits;
+bool screen_hidden(const ScreenPresenter& p) {
+  return !p.view.fits;
 }
 
-void present(bool final_frame) {
+void present(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes,
+             bool final_frame) {
   if (take_resume() && !terminal_left()) {
-    retake_terminal();
-    measure_terminal();
+    retake_terminal(modes, device);
+    measure_terminal(p, device, modes);
   }
-  follow_resize();
-  if (!view.fits) {
-    if (!notice_shown)
-      show_notice();
+  follow_resize(p, device, modes);
+  if (!p.view.fits) {
+    if (!p.notice_shown)
+      show_notice(p, device);
     return;
   }
-  image_from_machine(image, !final_frame && blink_hidden_at(now_ms()));
-  fade_ends_take(fade_ends, image, shown_image);
+  image_from_machine(p.image, !final_frame && blink_hidden_at(now_ms()));
+  fade_ends_take(p.fade_ends, p.image, p.shown_image);
   // The programs test for keys far more often than they change the screen.
   // While the terminal has not taken the last frame the screen waits, and
   // then goes as it stands by then; the final frame goes at once.
-  frame_held = false;
-  while (const ScreenImage* next = next_to_send()) {
-    frame_held = !final_frame && !pacing_ready(pacing, now_us());
-    if (frame_held)
+  p.frame_held = false;
+  while (const ScreenImage* next = next_to_send(p)) {
+    p.frame_held = !final_frame && !pacing_ready(p.pacing, now_us());
+    if (p.frame_held)
       return;
-    send(*next, final_frame);
+    send(p, device, *next, final_frame);
   }
 }
 
-int presenter_timeout_ms(std::uint64_t now) {
-  int timeout = blink_active ? ms_to_next_blink(now) : -1;
-  if (frame_held) {
-    const auto wait = static_cast<int>((pacing_wait_us(pacing, now * 1000) + 999) / 1000);
+int presenter_timeout_ms(const ScreenPresenter& p, std::uint64_t now) {
+  int timeout = p.blink_active ? ms_to_next_blink(now) : -1;
+  if (p.frame_held) {
+    const auto wait = static_cast<int>((pacing_wait_us(p.pacing, now * 1000) + 999) / 1000);
     if (timeout < 0 || wait < timeout)
       timeout = wait;
   }
   return timeout;
 }
 
-int frame_answers_due_ms(std::uint64_t now) {
-  const std::uint64_t overdue = pacing_answers_overdue_at(pacing);
+int frame_answers_due_ms(const ScreenPresenter& p, std::uint64_t now) {
+  const std::uint64_t overdue = pacing_answers_overdue_at(p.pacing);
   return overdue > now * 1000 ? static_cast<int>((overdue - now * 1000 + 999) / 1000) : 0;
 }
 
-int terminal_row_of_pc_cursor() {
+int terminal_row_of_pc_cursor(const ScreenPresenter& p) {
   const int row = pc::machine().cursor_row;
   const int pc_row = row < pc::screen_rows ? row : pc::screen_rows - 1;
-  return view.top + view_row(pc_row, view.rows == pc::screen_rows ? -1 : hidden) + 1;
+  return p.view.top + view_row(pc_row, p.view.rows == pc::screen_rows ? -1 : p.hidden) + 1;
 }
 
 }  // namespace host::tty

@@ -18,6 +18,8 @@ namespace {
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS,  SIGABRT, SIGFPE,
                                  SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU};
 
+// Global, as the handlers reach them: the self-pipe they wake the wait by,
+// and what they note for it.
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;

@@ -10,31 +10,21 @@
 #include "host/host.h"
 
 namespace host::tty {
-namespace {
-
-StdoutKind kind = StdoutKind::file;
-
-}  // namespace
 
 // Standard output is the console when it is this session's controlling
 // terminal, which /dev/tty stands for.
-void classify_standard_output() {
+StdoutKind classify_standard_output() {
   struct stat out {};
   if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISCHR(out.st_mode))
-    kind = StdoutKind::file;
-  else if (isatty(STDOUT_FILENO) && tcgetsid(STDOUT_FILENO) == getsid(0))
-    kind = StdoutKind::console;
-  else
-    kind = StdoutKind::device;
+    return StdoutKind::file;
+  if (isatty(STDOUT_FILENO) && tcgetsid(STDOUT_FILENO) == getsid(0))
+    return StdoutKind::console;
+  return StdoutKind::device;
 }
 
 }  // namespace host::tty
 
 namespace host {
-
-StdoutKind stdout_kind() {
-  return tty::kind;
-}
 
 long write_stdout(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;

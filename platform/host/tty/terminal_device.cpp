@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,35 +10,37 @@
 #include "host/tty/held_signals.h"
 
 namespace host::tty {
-namespace {
 
-int fd = -1;
-
-}  // namespace
-
-bool open_terminal() {
-  fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0 && !isatty(fd)) {
-    close(fd);
-    fd = -1;
+bool open_terminal(TerminalDevice& device) {
+  device.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (device.fd >= 0 && !isatty(device.fd)) {
+    close(device.fd);
+    device.fd = -1;
   }
-  return fd >= 0;
+  return device.fd >= 0;
 }
 
-int terminal_fd() {
-  return fd;
+bool terminal_size(const TerminalDevice& device, int& columns, int& rows) {
+  winsize size{};
+  if (ioctl(device.fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
 }
 
-void write_all(int out, const char* bytes, std::size_t count) {
+void write_all(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t count = bytes.size();
   while (count > 0) {
-    const ssize_t n = write(out, bytes, count);
+    const ssize_t n = write(fd, p, count);
     if (n > 0) {
-      bytes += n;
+      p += n;
       count -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd ready{out, POLLOUT, 0};
+      pollfd ready{fd, POLLOUT, 0};
       poll(&ready, 1, 100);
     } else {
       return;  // the terminal is gone; nothing more can be shown
@@ -45,9 +48,9 @@ void write_all(int out, const char* bytes, std::size_t count) {
   }
 }
 
-void write_terminal(const char* bytes, std::size_t count) {
+void write_terminal(const TerminalDevice& device, std::string_view bytes) {
   const SignalsHeld held(handled_signal_set());
-  write_all(fd, bytes, count);
+  write_all(device.fd, bytes);
 }
 
 }  // namespace host::tty

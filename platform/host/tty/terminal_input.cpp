@@ -11,38 +11,36 @@
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/screen_presenter.h"
 #include "host/tty/signals.h"
-#include "host/tty/terminal_device.h"
 #include "host/tty/terminal_queries.h"
 #include "pc/keyboard.h"
 
 namespace host::tty {
 namespace {
 
-KeyDecoder decoder{};
-
-[[noreturn]] void end_by_key(int signal_number) {
-  take_frame_answers();
+[[noreturn]] void end_by_key(TtyHost& host, int signal_number) {
+  take_frame_answers(host);
   end_by_signal(signal_number);
 }
 
-void on_input(void*, DecodedInput input) {
+void on_input(void* context, DecodedInput input) {
+  TtyHost& host = *static_cast<TtyHost*>(context);
   switch (input.kind) {
     case InputKind::key:
       // The notice hides the screen: a key typed at it would act on what
       // the user cannot see.
-      if (!screen_hidden())
+      if (!screen_hidden(host.presenter))
         pc::push_key(input.key);
       return;
     case InputKind::interrupt:
-      end_by_key(SIGINT);
+      end_by_key(host, SIGINT);
     case InputKind::quit:
-      end_by_key(SIGQUIT);
+      end_by_key(host, SIGQUIT);
     case InputKind::suspend:
-      take_frame_answers();
+      take_frame_answers(host);
       raise(SIGTSTP);
       return;
     default:
-      take_answer(input);
+      take_answer(host, input);
       return;
   }
 }
@@ -51,12 +49,12 @@ void on_input(void*, DecodedInput input) {
   end_by_signal(SIGHUP);
 }
 
-void read_input() {
+void read_input(TtyHost& host) {
   std::uint8_t bytes[4096];
   for (;;) {
-    const ssize_t n = read(terminal_fd(), bytes, sizeof bytes);
+    const ssize_t n = read(host.device.fd, bytes, sizeof bytes);
     if (n > 0) {
-      decoder_feed(decoder, bytes, static_cast<std::size_t>(n), now_ms(), on_input, nullptr);
+      decoder_feed(host.decoder, bytes, static_cast<std::size_t>(n), now_ms(), on_input, &host);
       if (static_cast<std::size_t>(n) < sizeof bytes)
         return;
     } else if (n < 0 && errno == EINTR) {
@@ -71,12 +69,8 @@ void read_input() {
 
 }  // namespace
 
-void start_input() {
-  decoder_reset(decoder);
-}
-
-void pump(std::int64_t timeout_us) {
-  pollfd fds[2] = {{terminal_fd(), POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+void pump(TtyHost& host, std::int64_t timeout_us) {
+  pollfd fds[2] = {{host.device.fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
   const timespec timeout{static_cast<time_t>(timeout_us / 1'000'000),
                          static_cast<long>(timeout_us % 1'000'000 * 1000)};
   const int n = ppoll(fds, 2, timeout_us < 0 ? nullptr : &timeout, nullptr);
@@ -85,42 +79,34 @@ void pump(std::int64_t timeout_us) {
       drain_wake();
     // Taken up before the input that came with it, so that keys typed at
     // the notice are known to be.
-    follow_resize();
+    follow_resize(host.presenter, host.device, host.modes);
     if (fds[0].revents & POLLIN)
-      read_input();
+      read_input(host);
     else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
       hang_up();
   }
-  decoder_expire(decoder, now_ms(), on_input, nullptr);
+  decoder_expire(host.decoder, now_ms(), on_input, &host);
 }
 
-void take_frame_answers() {
+void take_frame_answers(TtyHost& host) {
   // A decoder of its own, as this may be called from within the other's
   // feeding; what else comes meanwhile is dropped.
   KeyDecoder late{};
   decoder_reset(late);
-  auto count_answer = [](void*, DecodedInput input) {
+  auto count_answer = [](void* context, DecodedInput input) {
     if (input.kind == InputKind::device_attributes)
-      frame_answered();
+      pacing_answered(static_cast<TtyHost*>(context)->presenter.pacing, now_us());
   };
-  while (const int due_ms = frame_answers_due_ms(now_ms())) {
-    pollfd ready{terminal_fd(), POLLIN, 0};
+  while (const int due_ms = frame_answers_due_ms(host.presenter, now_ms())) {
+    pollfd ready{host.device.fd, POLLIN, 0};
     std::uint8_t bytes[512];
     if (poll(&ready, 1, due_ms) <= 0)
       return;
-    const ssize_t n = read(terminal_fd(), bytes, sizeof bytes);
+    const ssize_t n = read(host.device.fd, bytes, sizeof bytes);
     if (n <= 0)
       return;
-    decoder_feed(late, bytes, static_cast<std::size_t>(n), now_ms(), count_answer, nullptr);
+    decoder_feed(late, bytes, static_cast<std::size_t>(n), now_ms(), count_answer, &host);
   }
-}
-
-void set_escape_wait(std::uint32_t wait_ms) {
-  decoder_set_escape_wait(decoder, wait_ms);
-}
-
-int input_timeout_ms(std::uint64_t now) {
-  return decoder_timeout_ms(decoder, now);
 }
 
 }  // namespace host::tty

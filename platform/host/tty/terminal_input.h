@@ -4,23 +4,17 @@
 
 #include <cstdint>
 
-namespace host::tty {
+#include "host/tty/host_state.h"
 
-void start_input();
+namespace host::tty {
 
 // Waits up to `timeout_us` microseconds (-1: without end) for input or a
 // signal, and takes whatever input there is.
-void pump(std::int64_t timeout_us);
+void pump(TtyHost& host, std::int64_t timeout_us);
 
 // Takes in the answers to the frames' queries that are still on their way,
 // for as long as they may take, dropping whatever else comes: at the end of
 // the run, so that they do not reach the shell as typing.
-void take_frame_answers();
-
-// How long a lone ESC waits before it is taken as the ESC key.
-void set_escape_wait(std::uint32_t wait_ms);
-
-// Milliseconds from `now` until held bytes must be decided, or -1.
-int input_timeout_ms(std::uint64_t now);
+void take_frame_answers(TtyHost& host);
 
 }  // namespace host::tty

@@ -1,22 +1,18 @@
 #include "host/tty/terminal_modes.h"
 
 #include <signal.h>
-#include <termios.h>
 
 #include <atomic>
-#include <cstring>
 
 #include "host/tty/frame_encoder.h"
 #include "host/tty/held_signals.h"
-#include "host/tty/terminal_device.h"
-#include "pc/machine.h"
 
 namespace host::tty {
 namespace {
 
 struct ModeBytes {
-  const char* set;
-  const char* undo;
+  std::string_view set;
+  std::string_view undo;
 };
 
 // Set in this order, undone in reverse.
@@ -26,59 +22,59 @@ constexpr ModeBytes mode_bytes[] = {
     {"\x1b[>1u", "\x1b[<u"},
     {"\x1b[?1036h", "\x1b[?1036l"},
 };
-constexpr std::size_t mode_count = sizeof mode_bytes / sizeof mode_bytes[0];
+static_assert(std::size(mode_bytes) == terminal_mode_count);
 
 // The colours the picture left are dropped before anything else.
-constexpr char colours_back[] = "\x1b[0m";
+constexpr std::string_view colours_back = "\x1b[0m";
 
-termios saved{};
-termios raw{};
-bool in_force[mode_count] = {};
-int picture_bottom = pc::screen_rows;
-
-// Shared with the signal handlers: written only with the signals held off.
-volatile sig_atomic_t taken = 0;  // the terminal is in the run's modes
-std::atomic<bool> left{false};
+// What gives the terminal back, on every way out: global because the signal
+// handlers write it, and written only with the signals held off.
+struct Restore {
+  int fd = -1;
+  termios saved{};                  // the user's
+  volatile sig_atomic_t taken = 0;  // the terminal is in the run's modes
+  std::atomic<bool> left{false};
+  bool keeps_screen = false;  // the run keeps its last picture
+  char bytes[128] = {};
+  std::size_t undo_length = 0;  // bytes up to the cursor's placement
+  std::size_t length = 0;       // with it
+};
 static_assert(std::atomic<bool>::is_always_lock_free);
-char restore_bytes[128];
-std::size_t undo_length = 0;     // restore_bytes up to the cursor's placement
-std::size_t restore_length = 0;  // with it
 
-// A run without the alternate screen keeps its last picture.
-bool keeps_screen() {
-  return !in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)];
-}
+Restore restore;
 
-void append(char* buffer, std::size_t& length, std::size_t capacity, const char* text,
-            std::size_t count) {
-  if (length + count <= capacity) {
-    std::memcpy(buffer + length, text, count);
-    length += count;
+void append(char* buffer, std::size_t& length, std::size_t capacity, std::string_view text) {
+  if (length + text.size() <= capacity) {
+    text.copy(buffer + length, text.size());
+    length += text.size();
   }
 }
 
-void append(char* buffer, std::size_t& length, std::size_t capacity, const char* text) {
-  append(buffer, length, capacity, text, std::strlen(text));
+// A run without the alternate screen keeps its last picture.
+bool keeps_screen(const TerminalModes& modes) {
+  return !modes.in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)];
 }
 
 // The one place that says what puts the terminal back.
-void build_restore_bytes() {
+void build_restore_bytes(const TerminalModes& modes) {
   const SignalsHeld held(handled_signal_set());
   std::size_t length = 0;
-  append(restore_bytes, length, sizeof restore_bytes, colours_back);
-  for (std::size_t i = mode_count; i-- > 0;) {
-    if (in_force[i])
-      append(restore_bytes, length, sizeof restore_bytes, mode_bytes[i].undo);
+  append(restore.bytes, length, sizeof restore.bytes, colours_back);
+  for (std::size_t i = terminal_mode_count; i-- > 0;) {
+    if (modes.in_force[i])
+      append(restore.bytes, length, sizeof restore.bytes, mode_bytes[i].undo);
   }
-  undo_length = length;
-  if (keeps_screen()) {  // the picture's last row, then a new line below it
+  restore.undo_length = length;
+  restore.keeps_screen = keeps_screen(modes);
+  if (restore.keeps_screen) {  // the picture's last row, then a new line below it
     char below[24];
     char* p = put_text(below, "\x1b[");
-    p = put_number(p, static_cast<unsigned>(picture_bottom));
+    p = put_number(p, static_cast<unsigned>(modes.picture_bottom));
     p = put_text(p, ";1H\r\n");
-    append(restore_bytes, length, sizeof restore_bytes, below, static_cast<std::size_t>(p - below));
+    append(restore.bytes, length, sizeof restore.bytes,
+           {below, static_cast<std::size_t>(p - below)});
   }
-  restore_length = length;
+  restore.length = length;
 }
 
 termios raw_from(const termios& user) {
@@ -94,89 +90,95 @@ termios raw_from(const termios& user) {
   return t;
 }
 
-void give_back(const char* bytes, std::size_t length) {
-  if (!taken)
+void give_back(std::string_view bytes) {
+  if (!restore.taken)
     return;
-  write_all(terminal_fd(), bytes, length);
-  tcsetattr(terminal_fd(), TCSAFLUSH, &saved);  // also drops unread input
-  taken = 0;
+  write_all(restore.fd, bytes);
+  tcsetattr(restore.fd, TCSAFLUSH, &restore.saved);  // also drops unread input
+  restore.taken = 0;
+}
+
+std::string_view restore_bytes() {
+  return {restore.bytes, restore.length};
 }
 
 }  // namespace
 
-bool start_terminal_modes(bool alternate_screen) {
-  if (tcgetattr(terminal_fd(), &saved) != 0)
+bool start_terminal_modes(TerminalModes& modes, const TerminalDevice& device,
+                          bool alternate_screen) {
+  if (tcgetattr(device.fd, &restore.saved) != 0)
     return false;
-  raw = raw_from(saved);
-  in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)] = alternate_screen;
-  in_force[static_cast<std::size_t>(TerminalMode::pc_page)] = true;
-  build_restore_bytes();
+  restore.fd = device.fd;
+  modes.raw = raw_from(restore.saved);
+  modes.in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)] = alternate_screen;
+  modes.in_force[static_cast<std::size_t>(TerminalMode::pc_page)] = true;
+  build_restore_bytes(modes);
   return true;
 }
 
-void take_terminal() {
+void take_terminal(const TerminalModes& modes, const TerminalDevice& device) {
   const SignalsHeld held(handled_signal_set());
-  tcsetattr(terminal_fd(), TCSANOW, &raw);
+  tcsetattr(device.fd, TCSANOW, &modes.raw);
   char bytes[64];
   std::size_t length = 0;
-  for (std::size_t i = 0; i < mode_count; ++i) {
-    if (in_force[i])
+  for (std::size_t i = 0; i < terminal_mode_count; ++i) {
+    if (modes.in_force[i])
       append(bytes, length, sizeof bytes, mode_bytes[i].set);
   }
-  write_all(terminal_fd(), bytes, length);
-  taken = 1;
+  write_all(device.fd, {bytes, length});
+  restore.taken = 1;
 }
 
-void retake_terminal() {
-  if (!taken) {
-    take_terminal();
+void retake_terminal(const TerminalModes& modes, const TerminalDevice& device) {
+  if (!restore.taken) {
+    take_terminal(modes, device);
     return;
   }
   const SignalsHeld held(handled_signal_set());
-  tcsetattr(terminal_fd(), TCSANOW, &raw);
+  tcsetattr(device.fd, TCSANOW, &modes.raw);
 }
 
-void turn_on_mode(TerminalMode mode) {
+void turn_on_mode(TerminalModes& modes, const TerminalDevice& device, TerminalMode mode) {
   const auto i = static_cast<std::size_t>(mode);
-  if (in_force[i])
+  if (modes.in_force[i])
     return;
-  in_force[i] = true;
-  write_terminal(mode_bytes[i].set, std::strlen(mode_bytes[i].set));
-  build_restore_bytes();
+  modes.in_force[i] = true;
+  write_terminal(device, mode_bytes[i].set);
+  build_restore_bytes(modes);
 }
 
-void set_picture_bottom(int row) {
-  if (row == picture_bottom)
+void set_picture_bottom(TerminalModes& modes, int row) {
+  if (row == modes.picture_bottom)
     return;
-  picture_bottom = row;
-  build_restore_bytes();
+  modes.picture_bottom = row;
+  build_restore_bytes(modes);
 }
 
 void give_terminal_back() {
-  give_back(restore_bytes, restore_length);
+  give_back(restore_bytes());
 }
 
 void leave_terminal() {
-  if (!left.exchange(true))
-    give_back(restore_bytes, restore_length);
+  if (!restore.left.exchange(true))
+    give_back(restore_bytes());
 }
 
-void leave_terminal_at(const char* placement, std::size_t length) {
-  if (left.exchange(true))
+void leave_terminal_at(std::string_view placement) {
+  if (restore.left.exchange(true))
     return;
-  if (!keeps_screen()) {
-    give_back(restore_bytes, restore_length);
+  if (!restore.keeps_screen) {
+    give_back(restore_bytes());
     return;
   }
-  char bytes[sizeof restore_bytes + 32];
+  char bytes[sizeof restore.bytes + 32];
   std::size_t n = 0;
-  append(bytes, n, sizeof bytes, restore_bytes, undo_length);
-  append(bytes, n, sizeof bytes, placement, length);
-  give_back(bytes, n);
+  append(bytes, n, sizeof bytes, {restore.bytes, restore.undo_length});
+  append(bytes, n, sizeof bytes, placement);
+  give_back({bytes, n});
 }
 
 bool terminal_left() {
-  return left.load();
+  return restore.left.load();
 }
 
 }  // namespace host::tty

@@ -1,11 +1,17 @@
 // The modes the run puts the terminal in, and their undoing. Each mode is a
 // row of one table with the bytes that set it and the bytes that undo it;
 // what puts the terminal back is built from the rows in force, in one place,
-// into a buffer that the signal handlers can write.
+// into a record that the signal handlers can write.
 #pragma once
+
+#include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "host/tty/terminal_device.h"
+#include "pc/machine.h"
 
 namespace host::tty {
 
@@ -15,27 +21,37 @@ enum class TerminalMode : std::uint8_t {
   kitty_keyboard,    // keys in the kitty keyboard protocol's unambiguous form
   meta_escape,       // xterm's Alt+key as ESC and the key
 };
+inline constexpr std::size_t terminal_mode_count = 4;
+
+// The run's side of the modes: the raw termios it sets, the modes in force,
+// and the row below which a run that keeps its screen leaves the cursor.
+struct TerminalModes {
+  termios raw{};
+  bool in_force[terminal_mode_count] = {};
+  int picture_bottom = pc::screen_rows;
+};
 
 // Reads the user's termios, which every way out puts back, and sets up the
 // modes of a run that keeps its last screen or gives the user's back. False
 // when the terminal has no termios.
-bool start_terminal_modes(bool alternate_screen);
+bool start_terminal_modes(TerminalModes& modes, const TerminalDevice& device,
+                          bool alternate_screen);
 
 // Raw input and the modes in force.
-void take_terminal();
+void take_terminal(const TerminalModes& modes, const TerminalDevice& device);
 
 // After a stop: a suspend gave the terminal back, so it is taken again; a stop
 // that could not be caught (SIGSTOP) left the modes set, and setting them twice
 // would push the keyboard mode and save the user's cursor a second time, so
 // only the termios, which the shell may have changed meanwhile, is set again.
-void retake_terminal();
+void retake_terminal(const TerminalModes& modes, const TerminalDevice& device);
 
 // A mode the terminal turned out to need: set now, undone on every way out.
-void turn_on_mode(TerminalMode mode);
+void turn_on_mode(TerminalModes& modes, const TerminalDevice& device, TerminalMode mode);
 
 // The terminal row (from 1) of the picture's last row, below which a run that
 // keeps its screen leaves the cursor when it cannot say where.
-void set_picture_bottom(int row);
+void set_picture_bottom(TerminalModes& modes, int row);
 
 // The modes undone and the user's termios back, for a suspend. Async-signal-safe.
 void give_terminal_back();
@@ -47,7 +63,7 @@ void leave_terminal();
 
 // As leave_terminal(), with the cursor placed by `placement` instead when
 // the run keeps its last screen.
-void leave_terminal_at(const char* placement, std::size_t length);
+void leave_terminal_at(std::string_view placement);
 
 // Whether the terminal was left for good.
 bool terminal_left();

@@ -4,57 +4,50 @@
 
 #include "host/tty/frame_pacing.h"
 #include "host/tty/monotonic_clock.h"
-#include "host/tty/screen_presenter.h"
-#include "host/tty/terminal_device.h"
-#include "host/tty/terminal_input.h"
 #include "host/tty/terminal_modes.h"
 
 namespace host::tty {
-namespace {
 
-bool device_answered = false;
-std::uint64_t asked_at_us = 0;
-
-}  // namespace
-
-void ask_terminal(bool modes) {
-  constexpr char mode_queries[] = "\x1b[?2026$p\x1b[?1036$p\x1b[?u";
-  asked_at_us = now_us();
+void ask_terminal(TtyHost& host, bool modes) {
+  constexpr std::string_view mode_queries = "\x1b[?2026$p\x1b[?1036$p\x1b[?u";
+  host.asked_at_us = now_us();
   if (modes)
-    write_terminal(mode_queries, sizeof mode_queries - 1);
-  write_terminal(attributes_query, attributes_query_size);
+    write_terminal(host.device, mode_queries);
+  write_terminal(host.device, {attributes_query, attributes_query_size});
 }
 
-void take_answer(DecodedInput input) {
+void take_answer(TtyHost& host, DecodedInput input) {
   switch (input.kind) {
     case InputKind::sync_supported:
-      use_synchronized_output();
+      // Large frames are bracketed from now on, so they never tear.
+      host.presenter.renderer.traits.synchronized_output = true;
       break;
     case InputKind::kitty_keyboard:
-      turn_on_mode(TerminalMode::kitty_keyboard);
+      turn_on_mode(host.modes, host.device, TerminalMode::kitty_keyboard);
       break;
     case InputKind::meta_sends_8bit:
       // Alt+letter must come as ESC and the letter, as it does elsewhere,
       // not as a letter with an accent.
-      turn_on_mode(TerminalMode::meta_escape);
+      turn_on_mode(host.modes, host.device, TerminalMode::meta_escape);
       break;
-    case InputKind::device_attributes:
-      // The time the answer took tells a local terminal from a remote one;
-      // later answers are to the frames' queries.
-      if (device_answered)
-        frame_answered();
+    case InputKind::device_attributes: {
+      // The time the answer took tells a local terminal from a remote one,
+      // and frames wait for the terminal to take the ones before; later
+      // answers are to the frames' queries. A lone ESC waits on the link as
+      // the answers show it.
+      FramePacing& pacing = host.presenter.pacing;
+      if (host.device_answered)
+        pacing_answered(pacing, now_us());
       else
-        pace_by_answers(now_us() - asked_at_us);
-      set_escape_wait(escape_wait_for_pacing());
-      device_answered = true;
+        pacing_start(pacing, now_us() - host.asked_at_us);
+      decoder_set_escape_wait(host.decoder,
+                              escape_wait_for_link(pacing.jitter_us, pacing.bytes_per_s));
+      host.device_answered = true;
       break;
+    }
     default:  // sync_unsupported, and what is no answer
       break;
   }
-}
-
-bool terminal_answered() {
-  return device_answered;
 }
 
 }  // namespace host::tty

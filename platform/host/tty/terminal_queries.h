@@ -5,6 +5,7 @@
 // when that last one comes.
 #pragma once
 
+#include "host/tty/host_state.h"
 #include "host/tty/key_decoder.h"
 
 namespace host::tty {
@@ -13,12 +14,9 @@ namespace host::tty {
 inline constexpr int query_wait_ms = 200;
 
 // Asks the device attributes; before them, with `modes`, the three modes.
-void ask_terminal(bool modes);
+void ask_terminal(TtyHost& host, bool modes);
 
 // Takes up an answer; what is not one is dropped.
-void take_answer(DecodedInput input);
-
-// Whether the last answer came.
-bool terminal_answered();
+void take_answer(TtyHost& host, DecodedInput input);
 
 }  // namespace host::tty

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/tty/frame_encoder.h"
 #include "host/tty/held_signals.h"
+#include "host/tty/host_state.h"
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/screen_presenter.h"
 #include "host/tty/signals.h"
@@ -32,61 +33,69 @@ namespace {
 // no step delay of its own still shows each step for this long.
 constexpr std::uint32_t dac_block_write_ms = 1;
 
-bool tone_on = false;
+// The run's state, for the host seam's functions: they are chosen at link
+// time and take no argument that could carry it.
+TtyHost* running = nullptr;
+
+void show(TtyHost& host, bool final_frame = false) {
+  present(host.presenter, host.device, host.modes, final_frame);
+}
 
 // Microseconds to wait at most: `limit_us` (-1: no limit), or less when the
 // screen or held input needs attention sooner.
-std::int64_t wait_timeout_us(std::int64_t limit_us) {
+std::int64_t wait_timeout_us(const TtyHost& host, std::int64_t limit_us) {
   const std::uint64_t now = now_ms();
   std::int64_t timeout = limit_us;
-  for (int t : {presenter_timeout_ms(now), input_timeout_ms(now)}) {
+  for (int t : {presenter_timeout_ms(host.presenter, now), decoder_timeout_ms(host.decoder, now)}) {
     if (t >= 0 && (timeout < 0 || std::int64_t{t} * 1000 < timeout))
       timeout = std::int64_t{t} * 1000;
   }
   return timeout;
 }
 
-// Where the last wait was to end. A wait that follows it closely counts
-// from there, so that the host's oversleeping and the program's own work
-// between its waits do not add up over a fade of many short steps: the run
-// keeps the PC's clock.
-std::uint64_t wait_end_us = 0;
+// A wait that follows the last one closely counts from where that one was to
+// end, so that the host's oversleeping and the program's own work between its
+// waits do not add up over a fade of many short steps: the run keeps the PC's
+// clock.
 constexpr std::uint64_t clock_catch_up_us = 10'000;
 
-void wait_ms(std::uint32_t ms) {
+void wait_ms(TtyHost& host, std::uint32_t ms) {
   const std::uint64_t start = now_us();
-  const std::uint64_t from = start - wait_end_us < clock_catch_up_us ? wait_end_us : start;
-  wait_end_us = from + std::uint64_t{ms} * 1000;
+  const std::uint64_t from =
+      start - host.wait_end_us < clock_catch_up_us ? host.wait_end_us : start;
+  host.wait_end_us = from + std::uint64_t{ms} * 1000;
   for (;;) {
     const std::uint64_t now = now_us();
-    if (now >= wait_end_us)
+    if (now >= host.wait_end_us)
       return;
-    pump(wait_timeout_us(static_cast<std::int64_t>(wait_end_us - now)));
-    present();
+    pump(host, wait_timeout_us(host, static_cast<std::int64_t>(host.wait_end_us - now)));
+    show(host);
   }
 }
 
-void wait_for_answers() {
+void wait_for_answers(TtyHost& host) {
   const std::uint64_t give_up = now_us() + query_wait_ms * 1000;
-  while (!terminal_answered() && now_us() < give_up)
-    pump(static_cast<std::int64_t>(give_up - now_us()));
+  while (!host.device_answered && now_us() < give_up)
+    pump(host, static_cast<std::int64_t>(give_up - now_us()));
 }
 
 // In a run that keeps its screen, the shell's prompt comes on the row where
 // the program left the cursor, as on DOS, at the terminal's first column; a
 // line the program left half written is ended first.
-void leave_at_program_cursor() {
+void leave_at_program_cursor(const TtyHost& host) {
   char bytes[32];
   char* p = put_text(bytes, "\x1b[");
-  p = put_number(p, static_cast<unsigned>(terminal_row_of_pc_cursor()));
+  p = put_number(p, static_cast<unsigned>(terminal_row_of_pc_cursor(host.presenter)));
   p = put_text(p, pc::machine().cursor_column == 0 ? "H" : "H\r\n");
-  leave_terminal_at(bytes, static_cast<std::size_t>(p - bytes));
+  leave_terminal_at({bytes, static_cast<std::size_t>(p - bytes)});
 }
 
 }  // namespace
 
 int run(void (*entry)(), EndScreen end_screen) {
-  if (!open_terminal() || !start_terminal_modes(end_screen == EndScreen::restore)) {
+  TtyHost host;
+  if (!open_terminal(host.device) ||
+      !start_terminal_modes(host.modes, host.device, end_screen == EndScreen::restore)) {
     say_no_terminal();
     return 1;
   }
@@ -95,15 +104,16 @@ int run(void (*entry)(), EndScreen end_screen) {
     say_cannot_place_cursor(std::getenv("TERM"));
     return 1;
   }
-  classify_standard_output();
+  host.stdout_kind = classify_standard_output();
   pc::power_on();
-  start_input();
-  start_presenter(kind);
+  decoder_reset(host.decoder);
+  start_presenter(host.presenter, kind);
+  running = &host;
   install_signal_handlers();
-  take_terminal();
-  ask_terminal(kind.asks_modes);
-  wait_for_answers();
-  measure_terminal();
+  take_terminal(host.modes, host.device);
+  ask_terminal(host, kind.asks_modes);
+  wait_for_answers(host);
+  measure_terminal(host.presenter, host.device, host.modes);
 
   entry();
   host::terminate(0);
@@ -113,55 +123,62 @@ int run(void (*entry)(), EndScreen end_screen) {
 
 namespace host {
 
+using tty::running;
+
 void delay(std::uint32_t ms) {
-  tty::present();
-  tty::wait_ms(ms);
+  tty::show(*running);
+  tty::wait_ms(*running, ms);
 }
 
 void poll_input() {
-  tty::present();
-  tty::pump(0);
+  tty::show(*running);
+  tty::pump(*running, 0);
 }
 
 void wait_for_input() {
   for (;;) {
-    tty::present();
+    tty::show(*running);
     if (pc::key_waiting())
       return;
-    tty::pump(tty::wait_timeout_us(-1));
+    tty::pump(*running, tty::wait_timeout_us(*running, -1));
   }
 }
 
 void palette_written() {
-  tty::present();
-  tty::wait_ms(tty::dac_block_write_ms);
+  tty::show(*running);
+  tty::wait_ms(*running, tty::dac_block_write_ms);
 }
 
 void sound(std::uint16_t) {
-  tty::present();
-  if (!tty::tone_on) {
-    tty::tone_on = true;
-    tty::write_terminal("\a", 1);
+  tty::show(*running);
+  if (!running->tone_on) {
+    running->tone_on = true;
+    tty::write_terminal(running->device, "\a");
   }
 }
 
 void no_sound() {
-  tty::tone_on = false;
+  running->tone_on = false;
 }
 
 void report(std::string_view line) {
-  tty::keep_report(line);
+  tty::keep_report(running->report, line);
+}
+
+StdoutKind stdout_kind() {
+  return running->stdout_kind;
 }
 
 void terminate(int exit_code) {
-  tty::present(true);
-  tty::take_frame_answers();
+  tty::TtyHost& host = *running;
+  tty::show(host, true);
+  tty::take_frame_answers(host);
   // The end of the run: the last screen as the program left it, then the
   // terminal as it was.
   const sigset_t set = tty::handled_signal_set();
   sigprocmask(SIG_BLOCK, &set, nullptr);
-  tty::leave_at_program_cursor();
-  tty::say_kept_report();
+  tty::leave_at_program_cursor(host);
+  tty::say_kept_report(host.report, host.device);
   std::exit(exit_code);
 }
 

@@ -8,13 +8,9 @@
 #include <initializer_list>
 
 #include "host/launch/put.h"
-#include "host/tty/terminal_device.h"
 
 namespace host::tty {
 namespace {
-
-char report[128];
-std::size_t report_length = 0;
 
 void say(int fd, std::initializer_list<const char*> texts) {
   host::launch::put(fd, {program_invocation_short_name, ": "});
@@ -39,17 +35,17 @@ void say_cannot_place_cursor(const char* term) {
   say(STDERR_FILENO, {"needs a terminal that can place the cursor, and TERM=", term, " cannot"});
 }
 
-void keep_report(std::string_view line) {
-  report_length = line.size() < sizeof report - 1 ? line.size() : sizeof report - 1;
-  std::memcpy(report, line.data(), report_length);
-  report[report_length] = '\0';
+void keep_report(KeptReport& report, std::string_view line) {
+  report.length = line.size() < sizeof report.line - 1 ? line.size() : sizeof report.line - 1;
+  std::memcpy(report.line, line.data(), report.length);
+  report.line[report.length] = '\0';
 }
 
-void say_kept_report() {
-  if (report_length == 0)
+void say_kept_report(const KeptReport& report, const TerminalDevice& device) {
+  if (report.length == 0)
     return;
   const bool stderr_is_stdout = same_file(STDERR_FILENO, STDOUT_FILENO);
-  say(stderr_is_stdout ? terminal_fd() : STDERR_FILENO, {report});
+  say(stderr_is_stdout ? device.fd : STDERR_FILENO, {report.line});
 }
 
 }  // namespace host::tty

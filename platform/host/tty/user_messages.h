@@ -3,20 +3,28 @@
 // standard output did not bring to the screen, once the run is over.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "host/tty/terminal_device.h"
 
 namespace host::tty {
 
 void say_no_terminal();
 void say_cannot_place_cursor(const char* term);
 
-// Keeps a line (without its line end) to be said when the run ends; a
-// second one takes the place of the first.
-void keep_report(std::string_view line);
+// A line kept to be said when the run ends.
+struct KeptReport {
+  char line[128] = {};
+  std::size_t length = 0;
+};
+
+// Keeps a line (without its line end); a second one takes the place of the first.
+void keep_report(KeptReport& report, std::string_view line);
 
 // Says the kept line, if any, with the terminal already given back: on
 // standard error, or on the terminal where standard error is the file that
 // standard output is, which gets no more than the program wrote.
-void say_kept_report();
+void say_kept_report(const KeptReport& report, const TerminalDevice& device);
 
 }  // namespace host::tty

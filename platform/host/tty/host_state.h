@@ -1,0 +1,32 @@
+// The terminal host's whole run state in one object, which the run owns and
+// hands to the parts that act on more than their own piece of it. Only what
+// the signal handlers must reach lives outside it (signals, terminal_modes).
+#pragma once
+
+#include <cstdint>
+
+#include "host/host.h"
+#include "host/tty/key_decoder.h"
+#include "host/tty/screen_presenter.h"
+#include "host/tty/terminal_device.h"
+#include "host/tty/terminal_modes.h"
+#include "host/tty/user_messages.h"
+
+namespace host::tty {
+
+struct TtyHost {
+  TerminalDevice device;  // where all terminal I/O goes
+  TerminalModes modes;
+  KeyDecoder decoder;
+  ScreenPresenter presenter;
+  // The start-up query: when it was asked, and whether it was answered.
+  std::uint64_t asked_at_us = 0;
+  bool device_answered = false;
+  StdoutKind stdout_kind = StdoutKind::file;
+  KeptReport report;
+  bool tone_on = false;
+  // Where the last wait was to end (see wait_ms in tty_host.cpp).
+  std::uint64_t wait_end_us = 0;
+};
+
+}  // namespace host::tty
