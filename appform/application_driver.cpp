@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "pc/byte_view.h"
 #include "pc/interrupts.h"
+#include "pc/key_table.h"
 #include "pc/keyboard.h"
 #include "selection_screen_image.h"
 
@@ -80,7 +81,9 @@ bool choose_kind(Kind& kind) {
   copy_cells(appform_data::selection_screen_image);
   paint_bar_row(first_option_row, bar_attribute);
   for (;;) {
-    const std::uint16_t key = read_key();
+    // The kind selection takes no text: a character that may have been an
+    // Alt key is that key, so that Alt+Q leaves whatever the terminal sent.
+    const std::uint16_t key = pc::alt_reading(read_key());
     const std::uint8_t character = pc::character_of(key);
     if (character == pc::character_of(pc::key::enter)) {
       const std::uint8_t row = current_row();

@@ -7,6 +7,7 @@
 #include "crt/channel_registry.h"
 #include "crt/crt.h"
 #include "host/host.h"
+#include "pc/key_table.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/speaker.h"
@@ -138,7 +139,7 @@ std::uint8_t console_read_key() {
     console.scan_code_pending = false;
     return console.pending_scan_code;
   }
-  const std::uint16_t key = pc::wait_key();
+  const std::uint16_t key = pc::alt_reading(pc::wait_key());
   const std::uint8_t character = pc::character_of(key);
   if (character == 0) {
     console.scan_code_pending = true;

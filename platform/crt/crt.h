@@ -34,6 +34,9 @@ void console_background(std::uint8_t colour);
 void console_write(std::string_view text);
 void console_write_line(std::string_view text);
 bool console_key_pressed();
+// The character of the next key, or 0 and then its scan code on the next call
+// for a key that types none. The viewer takes no text, so a character that
+// may have been an Alt key (pc::alt_reading) is read as that key.
 std::uint8_t console_read_key();
 void console_delay(std::uint16_t ms);
 void console_sound(std::uint16_t hz);

@@ -119,6 +119,12 @@ std::uint16_t ctrl_value(char c) {
   }
 }
 
+// The characters a top-bit Alt gives: the printable keys' own with the top
+// bit set, U+00A1 to U+00FE. Alt+Space's, U+00A0, is the no-break space.
+constexpr char32_t top_bit = 0x80;
+constexpr char32_t first_top_bit_alt = top_bit + '!';
+constexpr char32_t last_top_bit_alt = top_bit + '~';
+
 }  // namespace
 
 std::uint16_t named_key_value(NamedKey key, unsigned modifiers) {
@@ -150,6 +156,24 @@ std::uint16_t character_key_value(char32_t c, unsigned modifiers) {
     return ctrl_value(typed);
   return key_value(scans.scan_code[static_cast<unsigned char>(typed)],
                    static_cast<std::uint8_t>(typed));
+}
+
+std::uint16_t typed_character_value(char32_t c) {
+  const std::uint16_t typed = character_key_value(c, 0);
+  if (c < first_top_bit_alt || c > last_top_bit_alt)
+    return typed;
+  // An Alt key of a printable character has character 0: the two fit in one value.
+  const std::uint16_t alt = alt_value(static_cast<char>(c - top_bit));
+  return key_value(scan_code_of(alt), character_of(typed));
+}
+
+std::uint16_t alt_reading(std::uint16_t key) {
+  // None of these values is a key of the keyboard's own.
+  for (char32_t c = first_top_bit_alt; c <= last_top_bit_alt; ++c) {
+    if (key == typed_character_value(c))
+      return key_value(scan_code_of(key), 0);
+  }
+  return key;
 }
 
 }  // namespace pc

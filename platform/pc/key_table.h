@@ -75,4 +75,18 @@ std::uint16_t named_key_value(NamedKey key, unsigned modifiers);
 // characters outside code page 437, Ctrl or Alt with a non-ASCII character.
 std::uint16_t character_key_value(char32_t c, unsigned modifiers);
 
+// The value of a character typed with nothing held, which may as well have
+// been Alt with a key: a terminal whose Alt sets the top bit of the key's
+// character (xterm unless told otherwise, and so behind a multiplexer or
+// mosh, which pass no telling on) sends Alt+q as U+00F1, "ñ". Such a value
+// holds both: the character as character_key_value() gives it (0 where code
+// page 437 has none), and the scan code of that Alt key. A field that takes
+// text takes the character; a screen that takes none reads the key through
+// alt_reading(). Any other character's value is character_key_value()'s.
+std::uint16_t typed_character_value(char32_t c);
+
+// A key as a screen that takes no text reads it: a character that may have
+// been an Alt key, as that Alt key; any other key as it is.
+std::uint16_t alt_reading(std::uint16_t key);
+
 }  // namespace pc

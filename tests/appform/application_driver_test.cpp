@@ -7,6 +7,7 @@
 
 #include "appform_test_support.h"
 #include "panel_compiler.h"
+#include "pc/key_table.h"
 #include "selection_screen_image.h"
 
 namespace appform_test {
@@ -90,6 +91,22 @@ TEST_F(Driver, AltQLeavesAndQAloneDoesNothing) {
   const std::size_t panel = script.key(enter);
   EXPECT_EQ(run(program).exit_code, 0);
   EXPECT_EQ(KeyScript::screen_before(q).cells, KeyScript::screen_before(alt_q_key).cells);
+  EXPECT_EQ(char_at(KeyScript::screen_before(panel), 13, 9), 201);
+  EXPECT_TRUE(shows_user_screen(host::scripted::last_frame()));
+}
+
+// "ñ" as a terminal whose Alt sets the top bit sends Alt+Q: typed in a form
+// field, but Alt+Q on the kind selection.
+TEST_F(Driver, ACharacterThatMayBeAltQIsTypedInAFieldAndLeavesTheKindSelection) {
+  const std::uint16_t n_tilde = pc::typed_character_value(U'ñ');
+  KeyScript script;
+  script.key(enter);
+  script.key(n_tilde);
+  const std::size_t typed = script.key(escape);
+  script.key(n_tilde);
+  const std::size_t panel = script.key(enter);
+  EXPECT_EQ(run(program).exit_code, 0);
+  EXPECT_EQ(text_at(KeyScript::screen_before(typed), 3, 18, 1), "\xA4");
   EXPECT_EQ(char_at(KeyScript::screen_before(panel), 13, 9), 201);
   EXPECT_TRUE(shows_user_screen(host::scripted::last_frame()));
 }

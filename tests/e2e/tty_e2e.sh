@@ -33,7 +33,8 @@ e2e_keys Escape
 e2e_keys M-q M-n C-a a Z 5
 e2e_keys -l 'é€'
 e2e_wait_for "COUNT 25"
-e2e_expect_line 8 "8500 8600 1C0D 0F09 0F00 0E08 011B 1000 3100 1E01 1E61 2C5A 0635 0082"
+# é, which a terminal whose Alt sets the top bit sends for Alt+I, has that key's scan code too.
+e2e_expect_line 8 "8500 8600 1C0D 0F09 0F00 0E08 011B 1000 3100 1E01 1E61 2C5A 0635 1782"
 e2e_keys C-Up S-F1 C-Left
 e2e_wait_for "COUNT 28"
 [[ "$(e2e_line 8)" == *"8D00 5400 7300" ]] || e2e_fail "modified keys: $(e2e_line 8)"

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/cp437.h"
+#include "pc/key_table.h"
+#include "pc/keyboard.h"
+
 namespace host::tty {
 namespace {
 
@@ -123,7 +127,12 @@ const Case cases[] = {
     {"kitty: a key release gives nothing", "\x1b[97;1:3u", ""},
     {"kitty: Alt+Shift+letter", "\x1b[97;4u", "1E00"},
     {"modifyOtherKeys form", "\x1b[27;5;97~", "1E01"},
-    {"UTF-8 in code page 437", "é£░", "0082 009C 00B0"},
+    // é and £ may also be xterm's Alt+i and Alt+#: their Alt keys' scan codes come along.
+    {"UTF-8 in code page 437", "é£░", "1782 049C 00B0"},
+    {"8-bit Alt: Alt+q, Alt+m, Alt+1, Alt+'", "ñí±§", "10A4 32A1 78F1 2815"},
+    {"8-bit Alt where code page 437 has no such character", "ø", "2D00"},
+    {"the top-bit space is no Alt key", "\u00a0", "00FF"},
+    {"pasted, such a character is text alone", "\x1b[200~ñ\x1b[201~", "00A4"},
     {"UTF-8 outside code page 437 is dropped", "€😀", ""},
     {"broken UTF-8 is dropped",
      "\xc3"
@@ -131,7 +140,7 @@ const Case cases[] = {
      "b\xff\x80",
      "1E61 3062"},
     {"overlong UTF-8 is dropped", "\xc0\xaf\xe0\x80\xaf", ""},
-    {"Alt with a stray byte leaves the next character alone", "\x1b\x80\xc3\xa9", "0082"},
+    {"Alt with a stray byte leaves the next character alone", "\x1b\x80\xc3\xa9", "1782"},
     {"Ctrl+C, Ctrl+Z, Ctrl+\\", "\x03\x1a\x1c", "interrupt suspend quit"},
     {"kitty Ctrl+C, Ctrl+Z", "\x1b[99;5u\x1b[122;5u", "interrupt suspend"},
     {"synchronized output replies", "\x1b[?2026;2$y\x1b[?2026;1$y\x1b[?2026;0$y",
@@ -175,6 +184,33 @@ TEST(KeyDecoder, ByteByByteReadsGiveTheSameKeys) {
     const std::string expected = std::string(c.expected) + (*c.expected ? " " : "") + "2C7A";
     EXPECT_EQ(d.take(), expected) << c.what;
   }
+}
+
+// Every key that xterm's Alt sends as its character with the top bit set
+// reads as the same Alt key as its ESC-prefixed form where no text is taken,
+// and as that character where text is.
+TEST(KeyDecoder, ACharacterThatMayBeAnAltKeyReadsAsEither) {
+  for (char32_t c = '!'; c <= '~'; ++c) {
+    SCOPED_TRACE(static_cast<int>(c));
+    const char32_t top_bit = c | 0x80;
+    const std::string eight_bit = {static_cast<char>(0xC0 | top_bit >> 6),
+                                   static_cast<char>(0x80 | (top_bit & 0x3F))};
+    Decoder d;
+    d.feed(eight_bit + "\x1b" + static_cast<char>(c), 0);
+    d.expire(lone_escape_ms);  // ESC [, ESC O, ESC P and the like wait to be told from a sequence
+    const std::string keys = d.take();
+    ASSERT_EQ(keys.size(), 9u) << keys;
+    const auto as_typed = static_cast<std::uint16_t>(std::stoul(keys.substr(0, 4), nullptr, 16));
+    const auto with_escape = static_cast<std::uint16_t>(std::stoul(keys.substr(5), nullptr, 16));
+    EXPECT_EQ(pc::alt_reading(as_typed), with_escape);
+    EXPECT_EQ(pc::alt_reading(with_escape), with_escape);
+    const int code = pc::unicode_to_cp437(top_bit);
+    EXPECT_EQ(pc::character_of(as_typed), code < 0 ? 0 : code);
+  }
+  // Other keys read as themselves.
+  for (std::uint16_t key :
+       {pc::typed_key('q'), pc::key::enter, pc::key::f10, std::uint16_t{0x00A4}})
+    EXPECT_EQ(pc::alt_reading(key), key);
 }
 
 TEST(KeyDecoder, LoneEscapeIsDecidedAfterFiftyMilliseconds) {

@@ -16,6 +16,7 @@
 #include "catalogue_entries.h"
 #include "host/scripted/scripted_host.h"
 #include "menu_art.h"
+#include "pc/key_table.h"
 #include "pc/machine.h"
 #include "piece_display.h"
 #include "viewer_driver.h"
@@ -180,12 +181,15 @@ TEST_P(InterfaceChoice, EchoesTheDigitAndRunsTheChosenDesign) {
   EXPECT_EQ(scripted::last_frame().cursor_shape, 0x0506);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, InterfaceChoice,
-                         ::testing::Values(ChoiceCase{"one", key::one, '1', 1, 31},
-                                           ChoiceCase{"two", key::two, '2', 0, 75},
-                                           ChoiceCase{"alt_n", key::alt_n, '1', 1, 31},
-                                           ChoiceCase{"alt_m", key::alt_m, '2', 0, 75}),
-                         [](const auto& test) { return std::string(test.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, InterfaceChoice,
+    ::testing::Values(ChoiceCase{"one", key::one, '1', 1, 31},
+                      ChoiceCase{"two", key::two, '2', 0, 75},
+                      ChoiceCase{"alt_n", key::alt_n, '1', 1, 31},
+                      ChoiceCase{"alt_m", key::alt_m, '2', 0, 75},
+                      // Alt+M as a terminal whose Alt sets the top bit sends it
+                      ChoiceCase{"alt_m_as_i_acute", pc::typed_character_value(U'í'), '2', 0, 75}),
+    [](const auto& test) { return std::string(test.param.what); });
 
 // ---- the title sequence
 

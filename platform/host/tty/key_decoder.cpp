@@ -391,8 +391,11 @@ void utf8_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
     return;
   const std::uint32_t v = d.utf8_value;
   const std::uint32_t min = d.length == 2 ? 0x80 : d.length == 3 ? 0x800 : 0x10000;
-  if (v >= min && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF) && !d.utf8_drop)
-    emit_character(out, v, 0);
+  const bool valid = v >= min && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF) && !d.utf8_drop;
+  if (valid && d.state == State::paste_utf8)
+    emit_character(out, v, 0);  // pasted, a character is text alone
+  else if (valid)
+    out.key(pc::typed_character_value(v));
   end_utf8(d);
 }
 
