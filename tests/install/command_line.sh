@@ -31,7 +31,7 @@ mkdir "$scratch/cwd"
 nl=$'\n'
 for program in "$litview" "$appform"; do
   name=$(basename "$program")
-  usage="usage: $name [--help | --version]"
+  usage="usage: $name [-h | --help | --version]"
   [[ $name == litview ]] && usage+=" [DIR]"
   check "$program" 0 "$usage$nl$nl*" "" --help
   grep -q "^Keys: " "$scratch/out" || { echo "FAIL: $name --help names no keys" >&2; failed=1; }
@@ -48,8 +48,8 @@ for program in "$litview" "$appform"; do
       { echo "FAIL: $name $option >/dev/full: status not 1 or said '$error'" >&2; failed=1; }
   done
 done
-check "$appform" 2 "" "appform: unexpected argument 'form'${nl}usage: appform [--help | --version]" form
-check "$litview" 2 "" "litview: unexpected argument 'two'${nl}usage: litview [--help | --version] [DIR]" one two
+check "$appform" 2 "" "appform: unexpected argument 'form'${nl}usage: appform [-h | --help | --version]" form
+check "$litview" 2 "" "litview: unexpected argument 'two'${nl}usage: litview [-h | --help | --version] [DIR]" one two
 
 # A directory is taken, after "--" too, and the run goes on to the terminal.
 no_terminal="litview: needs a terminal, and /dev/tty cannot be opened"

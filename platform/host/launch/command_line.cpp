@@ -11,7 +11,7 @@ namespace host::launch {
 namespace {
 
 bool put_usage(int fd, const CommandLine& line) {
-  return put(fd, {"usage: ", line.program, " [--help | --version]"}) &&
+  return put(fd, {"usage: ", line.program, " [-h | --help | --version]"}) &&
          (line.operand == nullptr || put(fd, {" [", line.operand, "]"})) && put(fd, {"\n"});
 }
 
