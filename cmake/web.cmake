@@ -1,6 +1,7 @@
 # The web edition: both programs compiled by Emscripten into a static site.
 #
-# In the native tree, the `web` target configures and builds a second tree,
+# In the native tree, the `web` target (not part of the default build: `make
+# web`, or the browser tests' fixture) configures and builds a second tree,
 # build/web, with Emscripten's toolchain; that tree runs the native tree's
 # build-time tools, passed to it as LITPACK_TOOL_<name>. Where Emscripten or
 # the console font is missing, one line says the web edition is skipped, and
@@ -61,13 +62,16 @@ set(tool_options)
 foreach(tool ${litpack_build_tools})
   list(APPEND tool_options -DLITPACK_TOOL_${tool}=$<TARGET_FILE:${tool}>)
 endforeach()
-add_custom_target(web ALL
-  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${LITPACK_NODE_MODULES}
-          ${LITPACK_EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/web
+# The second tree is configured and built on its own: its makes leave the
+# calling make's job server alone (MAKEFLAGS unset), so that none warns, and
+# the build runs on every core.
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+set(web_env ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS NODE_PATH=${LITPACK_NODE_MODULES})
+add_custom_target(web
+  COMMAND ${web_env} ${LITPACK_EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/web
           -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLITPACK_WERROR=${LITPACK_WERROR}
           -DLITPACK_CONSOLE_FONT=${LITPACK_CONSOLE_FONT} ${tool_options} --log-level=WARNING
-  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${LITPACK_NODE_MODULES}
-          ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/web --parallel 4
+  COMMAND ${web_env} ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/web --parallel ${cores}
   DEPENDS ${litpack_build_tools}
   COMMENT "The web edition, with Emscripten, into ${LITPACK_WEB_SITE}"
   VERBATIM)
