@@ -62,4 +62,15 @@ function(litpack_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} host_tty host_launch)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (the package's) also drops the compilers' names, the
+  # .comment section, as Debian's packages do.
+  if(CMAKE_STRIP)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        set(program [[${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${name}>]])
+        cmake_path(ABSOLUTE_PATH program BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
+        execute_process(COMMAND [[${CMAKE_STRIP}]] --remove-section=.comment
+                                \"\$ENV{DESTDIR}\${program}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endif()
 endfunction()
