@@ -43,9 +43,13 @@ apply:
 	mkdir -p $(BUILD)/applications
 	cd $(BUILD)/applications && $(abspath $(BUILD))/appform
 
-# The Debian package, $(BUILD)/litpack_<version>_<arch>.deb.
+# The Debian package, $(BUILD)/litpack_<version>_<arch>.deb, the same bytes
+# from the same tree: dated by the last commit unless SOURCE_DATE_EPOCH says
+# otherwise, and packed under one umask (CPack gives its parts the modes the
+# umask leaves).
+package: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 package: build
-	cmake --build $(BUILD) --target package
+	umask 022 && cmake --build $(BUILD) --target package
 
 # The fuzz targets for longer, in a sanitized tree of their own (libFuzzer
 # comes with clang): make fuzz FUZZ_SECONDS=600

@@ -4,8 +4,7 @@
 # and the web edition, which draw the screen in pixels, do not, and say so.
 find_file(LITPACK_CONSOLE_FONT Uni2-VGA16.psf.gz PATHS /usr/share/consolefonts NO_DEFAULT_PATH
           DOC "The 8x16 PSF console font (gzipped) the glyph atlas is made from")
-find_program(LITPACK_GZIP gzip)
-if(LITPACK_CONSOLE_FONT AND LITPACK_GZIP)
+if(LITPACK_CONSOLE_FONT)
   set(LITPACK_GLYPH_ATLAS ON)
 else()
   set(LITPACK_GLYPH_ATLAS OFF)

@@ -1,3 +1,17 @@
+# gzip: the console font comes compressed, the man pages and the changelog are
+# shipped so.
+find_program(LITPACK_GZIP gzip REQUIRED)
+
+# litpack_gzip(OUTPUT SOURCE): OUTPUT is SOURCE compressed as Debian ships
+# documents, with gzip -9n: no name nor time inside, the same bytes each build.
+function(litpack_gzip output source)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" ${LITPACK_GZIP} ${source} ${output}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+
 # litpack_test(NAME SOURCES... LIBS ...): a GoogleTest binary registered as one test.
 function(litpack_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

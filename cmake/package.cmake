@@ -1,9 +1,61 @@
-# `make package`: a Debian package of the programs, the pack and the man
-# pages, installed under /usr.
+# The install's documents, as Debian ships a native package's, and `make
+# package`: a Debian package of the programs, the pack, the man pages and the
+# documents, installed under /usr.
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(documents ${CMAKE_BINARY_DIR}/documents)
+
+# ---- the changelog: its latest entry is the version built, and signs who
+# makes the package.
+file(STRINGS ${packaging}/changelog latest LIMIT_COUNT 1)
+string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
+if(NOT latest MATCHES "^${PROJECT_NAME} \\(${version_pattern}\\) ")
+  message(FATAL_ERROR "packaging/changelog has no entry for ${PROJECT_VERSION} on top: add one")
+endif()
+file(STRINGS ${packaging}/changelog signature REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- (.*>)  .*" "\\1" LITPACK_MAINTAINER "${signature}")
+litpack_gzip(${documents}/changelog.gz ${packaging}/changelog)
+
+# ---- the copyright, in Debian's machine-readable form, from the licences'
+# own files: the project's LICENSE and the console font's terms.
+# litpack_licence(file PREFIX): PREFIX_COPYRIGHT is the years and the holder of the
+# file's "Copyright" line, PREFIX_LICENCE the text from "Permission" on, as a
+# field's continuation lines.
+function(litpack_licence file prefix)
+  file(READ ${file} text)
+  string(REGEX MATCH "Copyright (\\(c\\)|©) ([0-9, ]+)(by )?([^.\n]+)" line "${text}")
+  set(${prefix}_COPYRIGHT "${CMAKE_MATCH_2}${CMAKE_MATCH_4}" PARENT_SCOPE)
+  string(FIND "${text}" "Permission" start)
+  string(SUBSTRING "${text}" ${start} -1 text)
+  string(STRIP "${text}" text)
+  string(REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text "${text}")
+  set(${prefix}_LICENCE " ${text}" PARENT_SCOPE)
+endfunction()
+set(project_licence ${PROJECT_SOURCE_DIR}/LICENSE)
+set(font_licence ${PROJECT_SOURCE_DIR}/data/font/font-licence.txt)
+litpack_licence(${project_licence} PROJECT)
+litpack_licence(${font_licence} FONT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${project_licence} ${font_licence}
+                                                                ${packaging}/changelog)
+configure_file(${packaging}/copyright.in ${documents}/copyright @ONLY)
+
+add_custom_target(documents ALL DEPENDS ${documents}/changelog.gz)
+install(FILES ${documents}/copyright ${documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# ---- the package
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_CONTACT "The Morvane writing group <litpack@morvane.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The two programs that ship in every pack of the Morvane writing group,
+rebuilt for a modern terminal. Both run on a small emulated PC in 80x25
+colour text mode, shown in any terminal of 80x24 or more.
+.
+litview, the pack's viewer, shows one of two ANSI-art menus and reads the
+pack's 28 pieces line by line, with palette fades. appform, the application
+form generator, takes an application to join the group as a writer, a
+courier or a dist site and saves it as a 24-line file.")
+set(CPACK_PACKAGE_CONTACT ${LITPACK_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -11,3 +63,4 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries the programs link, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
+

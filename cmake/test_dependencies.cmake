@@ -1,12 +1,13 @@
-# LITPACK_TESTS, LITPACK_E2E, LITPACK_BENCHMARKS, LITPACK_MAN_CHECK and
-# LITPACK_PACKAGE_TEST: what BUILD_TESTING asks for and this system can build
-# and run. Without the tools the programs still build; one line says what is
-# skipped and which packages bring it.
+# LITPACK_TESTS, LITPACK_E2E, LITPACK_BENCHMARKS, LITPACK_MAN_CHECK,
+# LITPACK_PACKAGE_TEST and LITPACK_LINTIAN_CHECK: what BUILD_TESTING asks for
+# and this system can build and run. Without the tools the programs still
+# build; one line says what is skipped and which packages bring it.
 set(LITPACK_TESTS OFF)
 set(LITPACK_E2E OFF)
 set(LITPACK_BENCHMARKS OFF)
 set(LITPACK_MAN_CHECK OFF)
 set(LITPACK_PACKAGE_TEST OFF)
+set(LITPACK_LINTIAN_CHECK OFF)
 set(LITPACK_VTERM OFF)
 if(NOT BUILD_TESTING)
   return()
@@ -52,6 +53,10 @@ if(NOT LITPACK_SANITIZE)
   find_program(LITPACK_DPKG_DEB dpkg-deb)
   find_program(LITPACK_DPKG_SHLIBDEPS dpkg-shlibdeps)
   find_program(LITPACK_FILE file)
-  litpack_use(LITPACK_PACKAGE_TEST "the package test (dpkg-dev file)"
+  litpack_use(LITPACK_PACKAGE_TEST "the package tests (dpkg-dev file)"
               LITPACK_DPKG_DEB AND LITPACK_DPKG_SHLIBDEPS AND LITPACK_FILE)
+  if(LITPACK_PACKAGE_TEST)
+    find_program(LITPACK_LINTIAN lintian)
+    litpack_use(LITPACK_LINTIAN_CHECK "the package's lintian check (lintian)" LITPACK_LINTIAN)
+  endif()
 endif()

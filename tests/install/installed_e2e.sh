@@ -34,14 +34,16 @@ esac
 
 # ---- the layout
 installed=$root$prefix
-for file in bin/litview bin/appform share/man/man1/litview.1 share/man/man1/appform.1; do
+shipped=(bin/litview bin/appform share/man/man1/litview.1.gz share/man/man1/appform.1.gz
+  share/doc/litpack/copyright share/doc/litpack/changelog.gz)
+for file in "${shipped[@]}"; do
   [[ -f $installed/$file ]] || e2e_fail "not installed: $prefix/$file"
 done
 [[ -x $installed/bin/litview && -x $installed/bin/appform ]] || e2e_fail "programs not executable"
 pieces=$(cd "$LITPACK_SOURCE_DIR/pack" && ls ./*.lit | wc -l)
 [[ $(ls "$installed"/share/litpack/pack/*.lit | wc -l) == "$pieces" ]] \
   || e2e_fail "the pack's $pieces pieces are not all in $prefix/share/litpack/pack"
-unexpected=$(cd "$installed" && find . -type f | grep -Ev '^\./(bin/(litview|appform)|share/litpack/pack/[^/]+\.lit|share/man/man1/(litview|appform)\.1)$')
+unexpected=$(cd "$installed" && find . -type f | grep -Ev '^\./(bin/(litview|appform)|share/litpack/pack/[^/]+\.lit|share/man/man1/(litview|appform)\.1\.gz|share/doc/litpack/(copyright|changelog\.gz))$')
 [[ -z $unexpected ]] || e2e_fail "installed beyond the layout: $unexpected"
 
 # ---- the installed programs from an unrelated directory
