@@ -1,6 +1,6 @@
 # The install's documents, as Debian ships a native package's, and `make
 # package`: a Debian package of the programs, the pack, the man pages and the
-# documents, installed under /usr.
+# documents, installed under /usr. Then the `uninstall` target.
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(documents ${CMAKE_BINARY_DIR}/documents)
 
@@ -64,3 +64,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 
+# ---- `cmake --build build --target uninstall`: removes what the last
+# install from this tree put there. The install records its files itself, at
+# its end, with its DESTDIR: CMake's install_manifest.txt leaves DESTDIR out,
+# and the package's install into CPack's staging rewrites it. That one is not
+# recorded.
+set(record ${CMAKE_BINARY_DIR}/installed_files.cmake)
+install(CODE "set(litpack_record [[${record}]])")
+install(CODE [=[
+  if(NOT "$ENV{DESTDIR}" MATCHES "/_CPack_Packages/")
+    file(WRITE "${litpack_record}"
+         "set(destdir [==[$ENV{DESTDIR}]==])\nset(files [==[${CMAKE_INSTALL_MANIFEST_FILES}]==])\n")
+  endif()
+]=])
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DRECORD=${record} -DPROJECT=${PROJECT_NAME}
+          -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+  VERBATIM)

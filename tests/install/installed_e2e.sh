@@ -4,7 +4,7 @@
 # package and unpacks it. Then the layout, the installed --version, and the
 # viewer's pack lookup from directories that have nothing to do with the
 # pack: the current directory's pieces first, a directory given on the
-# command line, else the installed pack.
+# command line, else the installed pack. Last, for the install, its uninstall.
 # Usage: installed_e2e.sh install|package cmake cpack version
 set -uo pipefail
 source "$E2E_LIB"
@@ -86,5 +86,22 @@ read_first_piece "$own"
 read_first_piece "$elsewhere" "$own"
 [[ $screen == *"THIS PIECE COMES FROM THE OWN PACK"* ]] \
   || e2e_fail "the pack directory given on the command line was not read"
+
+# ---- the uninstall, under the same DESTDIR: what the install put there goes,
+# with the directories of its own; what it did not put there stays.
+if [[ $mode == install ]]; then
+  mine=$installed/share/litpack/pack/MINE.lit
+  touch "$installed/bin/mine" "$mine"
+  DESTDIR=$root "$cmake" --build "$LITPACK_BIN_DIR" --target uninstall >"$E2E_DIR/uninstall.log" 2>&1 \
+    || e2e_fail "uninstall failed: $(cat "$E2E_DIR/uninstall.log")"
+  left=$(cd "$root" && find . -type f | sort | tr '\n' ' ')
+  [[ $left == "./usr/local/bin/mine ./usr/local/share/litpack/pack/MINE.lit " ]] \
+    || e2e_fail "after the uninstall, left: $left"
+  rm "$mine"
+  DESTDIR=$root "$cmake" --build "$LITPACK_BIN_DIR" --target uninstall >"$E2E_DIR/uninstall.log" 2>&1 \
+    || e2e_fail "a second uninstall failed: $(cat "$E2E_DIR/uninstall.log")"
+  [[ ! -e $installed/share/litpack && ! -e $installed/share/doc/litpack ]] \
+    || e2e_fail "the install's own directories are left: $(cd "$root" && find . -path '*litpack*')"
+fi
 
 echo "installed_e2e $mode: ok"
