@@ -30,6 +30,9 @@ struct ModelTerminal {
   int rows = 25;
   int columns = 80;
   Cell cells[40][120];
+  // Whether a cell may show the edge of a glyph drawn beside it, as fonts
+  // that draw past a glyph's cell leave it; painting the cell clears it.
+  bool edge[40][120] = {};
   int row = 0;
   int column = 0;
   std::string fg = "default";
@@ -79,7 +82,31 @@ struct ModelTerminal {
     }
   }
 
-  void erase(int r, int c) { cells[r][c] = Cell{U' ', "any", erase_fills_colour ? bg : "default"}; }
+  void erase(int r, int c) {
+    cells[r][c] = Cell{U' ', "any", erase_fills_colour ? bg : "default"};
+    edge[r][c] = false;
+  }
+
+  void paint(int r, int c, char32_t glyph) {
+    cells[r][c] = Cell{glyph, fg, bg};
+    edge[r][c] = false;
+    if (glyph == U' ')
+      return;
+    if (c > 0)
+      edge[r][c - 1] = true;
+    if (c + 1 < columns)
+      edge[r][c + 1] = true;
+  }
+
+  // Blank cells that show a glyph's edge with no glyph beside them.
+  int stray_edges() const {
+    auto blank = [&](int r, int c) { return c < 0 || c >= columns || cells[r][c].glyph == U' '; };
+    int count = 0;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c)
+        count += edge[r][c] && blank(r, c) && blank(r, c - 1) && blank(r, c + 1) ? 1 : 0;
+    return count;
+  }
 
   void feed(const std::string& bytes) {
     std::size_t i = 0;
@@ -120,7 +147,7 @@ struct ModelTerminal {
         ASSERT_LE(i + length, bytes.size());
         for (int k = 1; k < length; ++k)
           u = u << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        cells[row][column] = Cell{u, fg, bg};
+        paint(row, column, u);
         if (column < columns - 1)
           ++column;  // autowrap is off: the last column stays
         i += static_cast<std::size_t>(length);
@@ -318,9 +345,45 @@ TEST_F(RendererTest, FadeStepDrawsEveryVisibleCellInItsNewColour) {
       for (int k = 0; k < 3; ++k)
         image.rgb[i][k] = static_cast<std::uint8_t>(vga[i][k] * step / 8);
     const std::string frame = render(image);
-    EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
+    if (step > 0) {  // the last step leaves nothing to see: an erased screen, erased
+      EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
+    }
     terminal.feed(frame);
     expect_shows(terminal, image);
+  }
+}
+
+// Some fonts draw a glyph past its cell (xterm's shades do), and a space
+// written over the glyph leaves that edge on the cell beside. The viewer's
+// credits come after a fade to black and an erase of the menu: whatever the
+// terminal, that screen shows nothing of the menu's shades.
+TEST_F(RendererTest, AnErasedScreenShowsNoEdgeOfTheGlyphsThatStoodThere) {
+  ScreenImage menu = blank_image();
+  menu.cursor_visible = false;
+  for (int row = 10; row < 18; ++row)
+    for (int column : {22, 23, 50, 51})
+      put(menu, row, column, column % 2 == 0 ? 0xB2 : 0xB1, row < 14 ? 0x08 : 0x07);
+  for (const ColourDepth depth : {ColourDepth::ansi16, ColourDepth::direct}) {
+    for (int kind = 0; kind < 4; ++kind) {
+      SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)) + ", kind " +
+                   std::to_string(kind));
+      const bool erase_fills_colour = (kind & 1) != 0;
+      renderer_reset(*renderer, {depth, erase_fills_colour, false, (kind & 2) != 0});
+      ModelTerminal terminal;
+      terminal.erase_fills_colour = erase_fills_colour;
+      ScreenImage image = menu;
+      for (int step = 8; step >= 0; --step) {
+        for (int i = 0; i < 16; ++i)
+          for (int k = 0; k < 3; ++k)
+            image.rgb[i][k] = static_cast<std::uint8_t>(vga[i][k] * step / 8);
+        terminal.feed(render(image));
+      }
+      ScreenImage cleared = blank_image();
+      std::memcpy(cleared.rgb, image.rgb, sizeof cleared.rgb);
+      cleared.cursor_visible = false;
+      terminal.feed(render(cleared));
+      EXPECT_EQ(terminal.stray_edges(), 0);
+    }
   }
 }
 

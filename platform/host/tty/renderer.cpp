@@ -92,6 +92,17 @@ std::uint32_t dominant_blank_background(const CellLook* want, int cells) {
   return best;
 }
 
+// Whether the first `cells` cells are all blank in one colour: a screen the
+// PC erased, or one a fade took to black (not one of blinking text in its
+// phase without it, which comes back at once).
+bool is_erased(const CellLook* want, int cells) {
+  for (int i = 0; i < cells; ++i) {
+    if (!is_blank(want[i]) || want[i].bg != want[0].bg)
+      return false;
+  }
+  return true;
+}
+
 // Whether a new screen is shorter as an erase to `background` and what stands
 // on it: when the erase would clear more changed cells than it costs cells
 // that stand unchanged and would have to be drawn again.
@@ -380,16 +391,22 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
             r.top,
             r.left};
   const int cells = r.rows * columns;
-  // The screen is erased first when nothing it shows is known, or when that
-  // draws a new screen in fewer bytes; erasing to a colour needs a terminal
-  // that erases in colour and whose screen is the PC's.
+  // The screen is erased first when nothing it shows is known, when the PC's
+  // is erased, or when that draws a new screen in fewer bytes; erasing to a
+  // colour needs a terminal that erases in colour and whose screen is the
+  // PC's. An erased screen is erased on the terminal whatever it costs:
+  // spaces written over glyphs can leave the edges some fonts draw past a
+  // cell (xterm's shades) on the cells beside, which erasing clears.
   const bool erase_in_colour = r.traits.erase_fills_colour && r.traits.exact_fit;
   Changed changed;
   bool erase_first = !r.valid;
   std::uint32_t background = no_colour;
   if (r.valid) {
     const int changed_count = mark_changed(r.shown, want, cells, changed);
-    if (erase_in_colour && changed_count > erase_trial_cells) {
+    if (changed_count > 0 && is_erased(want, cells) && !image_has_blink(image)) {
+      erase_first = true;
+      background = erase_in_colour ? want[0].bg : no_colour;
+    } else if (erase_in_colour && changed_count > erase_trial_cells) {
       background = dominant_blank_background(want, cells);
       erase_first = erase_pays(want, cells, changed, background);
     }
