@@ -36,10 +36,17 @@ struct Picture {
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
-Picture shown;
-bool shown_valid = false;
-std::uint8_t pixels[raster_bytes];
-double program_clock_ms = 0;
+// The run's state, all of it.
+struct WebHost {
+  Picture shown;  // what the canvas shows, once shown_valid
+  bool shown_valid = false;
+  std::uint8_t pixels[raster_bytes];
+  double program_clock_ms = 0;
+};
+
+// The run's state, for the host seam's functions: they are chosen at link
+// time and take no argument that could carry it.
+WebHost* running = nullptr;
 
 Picture picture_now(bool final_frame) {
   const pc::Machine& m = pc::machine();
@@ -57,14 +64,14 @@ Picture picture_now(bool final_frame) {
   return p;
 }
 
-void present(bool final_frame = false) {
+void present(WebHost& host, bool final_frame = false) {
   const Picture now = picture_now(final_frame);
-  if (shown_valid && now == shown)
+  if (host.shown_valid && now == host.shown)
     return;
-  draw_screen(pixels, now.phase);
-  page::show(pixels, raster_width, raster_height);
-  shown = now;
-  shown_valid = true;
+  draw_screen(host.pixels, now.phase);
+  page::show(host.pixels, raster_width, raster_height);
+  host.shown = now;
+  host.shown_valid = true;
 }
 
 // Milliseconds until the blink changes what the screen shows, or -1.
@@ -92,10 +99,10 @@ void take_keys() {
 
 // Lets the program's clock move on by `ms`, the page showing the blink
 // meanwhile, then takes the keys typed.
-void pass_time(double ms) {
-  program_clock_ms = std::max(program_clock_ms, page::now_ms() - most_behind_ms) + ms;
+void pass_time(WebHost& host, double ms) {
+  host.program_clock_ms = std::max(host.program_clock_ms, page::now_ms() - most_behind_ms) + ms;
   for (;;) {
-    const double left = program_clock_ms - page::now_ms();
+    const double left = host.program_clock_ms - page::now_ms();
     if (left <= 0)
       break;
     int step = static_cast<int>(std::ceil(left));
@@ -103,7 +110,7 @@ void pass_time(double ms) {
     if (change >= 0 && change < step)
       step = change;
     page::sleep(step);
-    present();
+    present(host);
   }
   take_keys();
 }
@@ -111,11 +118,15 @@ void pass_time(double ms) {
 }  // namespace
 
 void run(void (*entry)(), const char* directory) {
+  // Static, not on the stack: the pixels are far more than the module's stack
+  // holds. The run never returns, so it owns it for good.
+  static WebHost host;
+  running = &host;
   pc::power_on();
   ::mkdir(directory, 0777);
   if (::chdir(directory) != 0)
     host::terminate(1);
-  program_clock_ms = page::now_ms();
+  host.program_clock_ms = page::now_ms();
   entry();
   host::terminate(0);
 }
@@ -124,30 +135,32 @@ void run(void (*entry)(), const char* directory) {
 
 namespace host {
 
+using web::running;
+
 void delay(std::uint32_t ms) {
-  web::present();
-  web::pass_time(ms);
+  web::present(*running);
+  web::pass_time(*running, ms);
 }
 
 void poll_input() {
-  web::present();
+  web::present(*running);
   web::take_keys();
 }
 
 void wait_for_input() {
   for (;;) {
-    web::present();
+    web::present(*running);
     web::take_keys();
     if (pc::key_waiting())
       break;
     web::page::wait_for_key(web::ms_to_next_change());
   }
-  web::program_clock_ms = web::page::now_ms();
+  running->program_clock_ms = web::page::now_ms();
 }
 
 void palette_written() {
-  web::present();
-  web::pass_time(web::dac_block_write_ms);
+  web::present(*running);
+  web::pass_time(*running, web::dac_block_write_ms);
 }
 
 void sound(std::uint16_t hz) {
@@ -162,7 +175,7 @@ void no_sound() {
 void report(std::string_view) {}
 
 void terminate(int exit_code) {
-  web::present(true);
+  web::present(*running, true);
   web::page::silence();
   web::page::end(exit_code);
 }
