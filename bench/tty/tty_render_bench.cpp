@@ -206,11 +206,6 @@ void BM_DiffAndEncodeFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DiffAndEncodeFullFrame);
 
-void count_key(void* context, DecodedInput input) {
-  if (input.kind == InputKind::key)
-    ++*static_cast<std::size_t*>(context);
-}
-
 // Bytes in, key value out, for a mix of what terminals send.
 void BM_KeyDecode(benchmark::State& state) {
   const std::string input = "a\x1b[A\x1bOP\x1b[1;5C\xc3\xa9\x1b[113;3u\x1b[57407u\r\x1b[15~";
@@ -219,8 +214,10 @@ void BM_KeyDecode(benchmark::State& state) {
   decoder_reset(decoder);
   std::size_t keys = 0;
   for (auto _ : state) {
-    decoder_feed(decoder, reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), 0,
-                 count_key, &keys);
+    decoder_feed(decoder, pc::bytes_of(input), 0, [&keys](DecodedInput decoded) {
+      if (decoded.kind == InputKind::key)
+        ++keys;
+    });
   }
   if (keys != keys_in_input * static_cast<std::size_t>(state.iterations()))
     state.SkipWithError("keys lost");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/tty/key_decoder.h"
+#include "pc/byte_view.h"
 #include "pc/keyboard.h"
 
 namespace {
@@ -14,16 +15,18 @@ struct Seen {
   std::size_t keys;
 };
 
-void sink(void* context, host::tty::DecodedInput input) {
-  auto* seen = static_cast<Seen*>(context);
-  if (input.kind == host::tty::InputKind::key) {
-    seen->last_key = input.key;
-    ++seen->keys;
-  }
+// Counts the keys into `seen`, and keeps the last.
+auto sink(Seen& seen) {
+  return [&seen](host::tty::DecodedInput input) {
+    if (input.kind == host::tty::InputKind::key) {
+      seen.last_key = input.key;
+      ++seen.keys;
+    }
+  };
 }
 
 void feed(host::tty::KeyDecoder& d, const char* text, std::size_t n, std::uint64_t at, Seen& s) {
-  host::tty::decoder_feed(d, reinterpret_cast<const std::uint8_t*>(text), n, at, sink, &s);
+  host::tty::decoder_feed(d, pc::bytes_of({text, n}), at, sink(s));
 }
 
 }  // namespace
@@ -40,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t control = data[i++];
     const std::size_t length = (control & 0x1F) + 1u;
     now += (control >> 5) * 20u;
-    host::tty::decoder_expire(decoder, now, sink, &seen);
+    host::tty::decoder_expire(decoder, now, sink(seen));
     const std::size_t n = length < size - i ? length : size - i;
-    host::tty::decoder_feed(decoder, data + i, n, now, sink, &seen);
+    host::tty::decoder_feed(decoder, {data + i, n}, now, sink(seen));
     i += n;
     const int timeout = host::tty::decoder_timeout_ms(decoder, now);
     if (timeout > static_cast<int>(host::tty::lone_escape_ms))
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whatever came before, an end of paste and a pause bring typing back.
   feed(decoder, "\x1b[201~", 6, now, seen);
   now += 1000;
-  host::tty::decoder_expire(decoder, now, sink, &seen);
+  host::tty::decoder_expire(decoder, now, sink(seen));
   if (host::tty::decoder_timeout_ms(decoder, now) != -1)
     std::abort();
   const std::size_t before = seen.keys;

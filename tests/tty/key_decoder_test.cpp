@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/byte_view.h"
 #include "pc/cp437.h"
 #include "pc/key_table.h"
 #include "pc/keyboard.h"
@@ -18,8 +19,8 @@ struct Collected {
   std::vector<std::string> items;
 };
 
-void collect(void* context, DecodedInput input) {
-  auto& out = static_cast<Collected*>(context)->items;
+void collect(Collected& collected, DecodedInput input) {
+  auto& out = collected.items;
   char text[16];
   switch (input.kind) {
     case InputKind::key:
@@ -69,10 +70,11 @@ struct Decoder {
   Collected out;
   Decoder() { decoder_reset(state); }
   void feed(const std::string& bytes, std::uint64_t at_ms = 0) {
-    decoder_feed(state, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), at_ms,
-                 collect, &out);
+    decoder_feed(state, pc::bytes_of(bytes), at_ms, [this](DecodedInput in) { collect(out, in); });
   }
-  void expire(std::uint64_t at_ms) { decoder_expire(state, at_ms, collect, &out); }
+  void expire(std::uint64_t at_ms) {
+    decoder_expire(state, at_ms, [this](DecodedInput in) { collect(out, in); });
+  }
   std::string take() {
     std::string text = join(out.items);
     out.items.clear();

@@ -101,12 +101,11 @@ constexpr std::uint8_t paste_end_marker[] = {0x1B, '[', '2', '0', '1', '~'};
 
 struct Emitter {
   InputSink sink;
-  void* context;
   void key(std::uint16_t value) const {
     if (value != 0)
-      sink(context, {InputKind::key, value, {}});
+      sink({InputKind::key, value, {}});
   }
-  void event(InputKind kind) const { sink(context, {kind, 0, {}}); }
+  void event(InputKind kind) const { sink({kind, 0, {}}); }
 };
 
 // A character key with the modifiers held; Ctrl with C, Z and Backslash are
@@ -465,7 +464,7 @@ void end_string(KeyDecoder& d, const Emitter& out) {
   const bool whole = d.length < sizeof d.sequence;
   if (d.sequence[0] == ']' && whole &&
       parse_palette_answer(d.sequence + 1, d.length, index, colour))
-    out.sink(out.context, {InputKind::palette_colour, static_cast<std::uint16_t>(index), colour});
+    out.sink({InputKind::palette_colour, static_cast<std::uint16_t>(index), colour});
   go_ground(d);
 }
 
@@ -587,11 +586,11 @@ void decoder_set_escape_wait(KeyDecoder& decoder, std::uint32_t wait_ms) {
   decoder.escape_wait_ms = wait_ms;
 }
 
-void decoder_feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count,
-                  std::uint64_t now_ms, InputSink sink, void* context) {
-  const Emitter out{sink, context};
-  for (std::size_t i = 0; i < count; ++i)
-    feed_byte(decoder, out, bytes[i]);
+void decoder_feed(KeyDecoder& decoder, std::span<const std::uint8_t> bytes, std::uint64_t now_ms,
+                  InputSink sink) {
+  const Emitter out{sink};
+  for (const std::uint8_t byte : bytes)
+    feed_byte(decoder, out, byte);
   decoder.pending_since_ms = now_ms;
 }
 
@@ -602,10 +601,10 @@ int decoder_timeout_ms(const KeyDecoder& decoder, std::uint64_t now_ms) {
   return due > now_ms ? static_cast<int>(due - now_ms) : 0;
 }
 
-void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink, void* context) {
+void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink) {
   if (decoder_timeout_ms(decoder, now_ms) != 0)
     return;
-  const Emitter out{sink, context};
+  const Emitter out{sink};
   switch (decoder.state) {
     case State::escape:
       out.key(pc::key::escape);

@@ -5,8 +5,11 @@
 // host's own queries, which must never reach the program as typing.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <type_traits>
 
 #include "host/tty/terminal_palette.h"
 
@@ -31,7 +34,24 @@ struct DecodedInput {
   PaletteColour colour;  // the colour
 };
 
-using InputSink = void (*)(void* context, DecodedInput input);
+// Where the decoder hands what it decodes: any callable that takes a
+// DecodedInput (a lambda, as a rule), borrowed for one call of the decoder.
+class InputSink {
+ public:
+  template <typename Callable>
+  requires std::invocable<Callable&, DecodedInput> &&
+      (!std::same_as<std::remove_cvref_t<Callable>, InputSink>)
+          InputSink(Callable&& callable)  // implicit, so that a lambda is passed as it is
+      : target_(&callable), take_([](void* target, DecodedInput input) {
+          (*static_cast<std::remove_reference_t<Callable>*>(target))(input);
+        }) {}
+
+  void operator()(DecodedInput input) const { take_(target_, input); }
+
+ private:
+  void* target_;
+  void (*take_)(void* target, DecodedInput input);
+};
 
 // How long a lone ESC may wait for the rest of a sequence before it is taken
 // as the ESC key, while nothing is known of the link; also how long a cut-off
@@ -82,9 +102,9 @@ void decoder_reset(KeyDecoder& decoder);
 // How long held bytes wait for the rest of their sequence from now on.
 void decoder_set_escape_wait(KeyDecoder& decoder, std::uint32_t wait_ms);
 
-// Takes `count` bytes that arrived at `now_ms`.
-void decoder_feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count,
-                  std::uint64_t now_ms, InputSink sink, void* context);
+// Takes bytes that arrived at `now_ms`.
+void decoder_feed(KeyDecoder& decoder, std::span<const std::uint8_t> bytes, std::uint64_t now_ms,
+                  InputSink sink);
 
 // Milliseconds from `now_ms` until held bytes must be decided by
 // decoder_expire(), or -1 when nothing is held.
@@ -92,6 +112,6 @@ int decoder_timeout_ms(const KeyDecoder& decoder, std::uint64_t now_ms);
 
 // Decides held bytes whose time is up: a lone ESC becomes the ESC key, a
 // cut-off sequence is dropped.
-void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink, void* context);
+void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink);
 
 }  // namespace host::tty

@@ -22,8 +22,7 @@ namespace {
   end_by_signal(signal_number);
 }
 
-void on_input(void* context, DecodedInput input) {
-  TtyHost& host = *static_cast<TtyHost*>(context);
+void on_input(TtyHost& host, DecodedInput input) {
   switch (input.kind) {
     case InputKind::key:
       // The notice hides the screen: a key typed at it would act on what
@@ -54,7 +53,8 @@ void read_input(TtyHost& host) {
   for (;;) {
     const ssize_t n = read(host.device.fd, bytes, sizeof bytes);
     if (n > 0) {
-      decoder_feed(host.decoder, bytes, static_cast<std::size_t>(n), now_ms(), on_input, &host);
+      decoder_feed(host.decoder, {bytes, static_cast<std::size_t>(n)}, now_ms(),
+                   [&host](DecodedInput input) { on_input(host, input); });
       if (static_cast<std::size_t>(n) < sizeof bytes)
         return;
     } else if (n < 0 && errno == EINTR) {
@@ -85,7 +85,7 @@ void pump(TtyHost& host, std::int64_t timeout_us) {
     else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
       hang_up();
   }
-  decoder_expire(host.decoder, now_ms(), on_input, &host);
+  decoder_expire(host.decoder, now_ms(), [&host](DecodedInput input) { on_input(host, input); });
 }
 
 void take_frame_answers(TtyHost& host) {
@@ -93,9 +93,9 @@ void take_frame_answers(TtyHost& host) {
   // feeding; what else comes meanwhile is dropped.
   KeyDecoder late{};
   decoder_reset(late);
-  auto count_answer = [](void* context, DecodedInput input) {
+  auto count_answer = [&host](DecodedInput input) {
     if (input.kind == InputKind::device_attributes)
-      pacing_answered(static_cast<TtyHost*>(context)->presenter.pacing, now_us());
+      pacing_answered(host.presenter.pacing, now_us());
   };
   while (const int due_ms = frame_answers_due_ms(host.presenter, now_ms())) {
     pollfd ready{host.device.fd, POLLIN, 0};
@@ -105,7 +105,7 @@ void take_frame_answers(TtyHost& host) {
     const ssize_t n = read(host.device.fd, bytes, sizeof bytes);
     if (n <= 0)
       return;
-    decoder_feed(late, bytes, static_cast<std::size_t>(n), now_ms(), count_answer, &host);
+    decoder_feed(late, {bytes, static_cast<std::size_t>(n)}, now_ms(), count_answer);
   }
 }
 
