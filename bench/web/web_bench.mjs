@@ -1,10 +1,10 @@
 // The web edition's figures in headless Chromium: the bytes each page loads,
 // the time from the start of loading to the program's first screen, and the
 // CPU the viewer costs while its menu waits for a key, read through the
-// DevTools protocol.
+// DevTools protocol; the times on a desktop window and on a phone.
 import {gzipSync} from 'node:zlib';
 
-import {start} from '../../tests/web/browser.mjs';
+import {desktop, phone, start} from '../../tests/web/browser.mjs';
 import {grab, read_atlas, screen_text} from '../../tests/web/screen_reader.mjs';
 
 const atlas = read_atlas(process.env.LITPACK_GLYPH_ATLAS);
@@ -12,6 +12,11 @@ const loads = 5;
 const idle_s = 10;
 const goal_bytes = 300 * 1024;
 const goal_idle_percent = 1;
+
+const profiles = [
+  {name: 'desktop 800x600', context: desktop},
+  {name: 'phone 390x844', context: phone},
+];
 
 const programs = [
   {page: 'litview.html', first_screen: ['Choose menu interface :', '[S] will switch']},
@@ -29,8 +34,8 @@ function note_pictures() {
   };
 }
 
-async function open(chrome, name) {
-  const context = await chrome.browser.newContext({viewport: {width: 800, height: 600}});
+async function open(chrome, profile, name) {
+  const context = await chrome.browser.newContext(profile.context);
   await context.addInitScript(note_pictures);
   const page = await context.newPage();
   const responses = [];
@@ -114,33 +119,37 @@ async function settle(page, quiet_ms = 1000) {
 }
 
 const chrome = await start(process.env.LITPACK_WEB_SITE, process.env.LITPACK_CHROMIUM);
-try {
-  for (const program of programs) {
-    const times = [];
-    let files = [];
-    for (let i = 0; i < loads; ++i) {
-      const {page, responses} = await open(chrome, program.page);
-      times.push(await time_to_screen(page, program.first_screen));
-      files = await bytes_loaded(responses);
-      await page.context().close();
-    }
-    const code = files.filter((f) => !f.name.endsWith('.data'));
-    const sum = (list, key) => list.reduce((total, f) => total + f[key], 0);
-    console.log(`${program.page}`);
-    for (const f of files)
-      console.log(`  ${f.name.padEnd(14)} ${kb(f.bytes).padStart(9)}  (gzip ${kb(f.gzipped)})`);
+function print_files(files) {
+  const code = files.filter((f) => !f.name.endsWith('.data'));
+  const sum = (list, key) => list.reduce((total, f) => total + f[key], 0);
+  for (const f of files)
+    console.log(`  ${f.name.padEnd(14)} ${kb(f.bytes).padStart(9)}  (gzip ${kb(f.gzipped)})`);
+  console.log(
+      `  page and module: ${kb(sum(code, 'bytes'))} (gzip ${kb(sum(code, 'gzipped'))}), ` +
+      `goal under ${kb(goal_bytes)}: ${sum(code, 'bytes') < goal_bytes ? 'met' : 'MISSED'}`);
+  if (code.length !== files.length)
     console.log(
-        `  page and module: ${kb(sum(code, 'bytes'))} (gzip ${kb(sum(code, 'gzipped'))}), ` +
-        `goal under ${kb(goal_bytes)}: ${sum(code, 'bytes') < goal_bytes ? 'met' : 'MISSED'}`);
-    if (code.length !== files.length)
-      console.log(
-          `  with the pieces: ${kb(sum(files, 'bytes'))} (gzip ${kb(sum(files, 'gzipped'))})`);
-    console.log(
-        `  load to first screen: median ${median(times).toFixed(0)} ms of ${loads} loads ` +
-        `(${Math.min(...times).toFixed(0)} to ${Math.max(...times).toFixed(0)} ms)`);
-  }
+        `  with the pieces: ${kb(sum(files, 'bytes'))} (gzip ${kb(sum(files, 'gzipped'))})`);
+}
 
-  const {page} = await open(chrome, 'litview.html');
+async function measure_loads(profile, program) {
+  const times = [];
+  let files = [];
+  for (let i = 0; i < loads; ++i) {
+    const {page, responses} = await open(chrome, profile, program.page);
+    times.push(await time_to_screen(page, program.first_screen));
+    files = await bytes_loaded(responses);
+    await page.context().close();
+  }
+  if (profile === profiles[0])
+    print_files(files);
+  console.log(
+      `  load to first screen, ${profile.name}: median ${median(times).toFixed(0)} ms of ` +
+      `${loads} loads (${Math.min(...times).toFixed(0)} to ${Math.max(...times).toFixed(0)} ms)`);
+}
+
+async function measure_menu(profile) {
+  const {page} = await open(chrome, profile, 'litview.html');
   await time_to_screen(page, programs[0].first_screen);
   await page.keyboard.press('1');
   await time_to_screen(page, ['LIT Artist']);
@@ -148,10 +157,21 @@ try {
   const menu = await cpu_while_idle(chrome, page);
   await page.context().close();
   console.log(
-      `litview at its menu for ${idle_s} s: the page ${menu.page_percent.toFixed(3)}% ` +
-      `of a core, ${menu.pictures} pictures drawn; goal under ${goal_idle_percent}%: ` +
+      `litview at its menu for ${idle_s} s, ${profile.name}: the page ` +
+      `${menu.page_percent.toFixed(3)}% of a core, ${menu.pictures} pictures drawn; ` +
+      `goal under ${goal_idle_percent}%: ` +
       `${menu.page_percent < goal_idle_percent ? 'met' : 'MISSED'}`);
   console.log(`  Chromium's processes: ${percents(menu.by_kind)}`);
+}
+
+try {
+  for (const program of programs) {
+    console.log(`${program.page}`);
+    for (const profile of profiles)
+      await measure_loads(profile, program);
+  }
+  for (const profile of profiles)
+    await measure_menu(profile);
 } finally {
   await chrome.stop();
 }

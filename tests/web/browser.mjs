@@ -15,6 +15,16 @@ export function watch(page) {
   return page;
 }
 
+// The browser contexts the pages are tried in: a desktop window, and a
+// phone as Chromium emulates one (touch, three device pixels to a CSS pixel).
+export const desktop = {viewport: {width: 800, height: 600}};
+export const phone = {
+  viewport: {width: 390, height: 844},
+  deviceScaleFactor: 3,
+  hasTouch: true,
+  isMobile: true,
+};
+
 export async function start(site, chromium_path) {
   const server = await serve(site);
   const browser = await chromium.launch({
@@ -30,12 +40,12 @@ export async function start(site, chromium_path) {
   return {
     server,
     browser,
-    // Opens a page in a context of its own, with no offline worker, so that
-    // each page loads from the server; `init`, if given, runs in the page
-    // before its own scripts.
-    async page(name, init) {
+    // Opens a page in a context of its own on `device`, with no offline
+    // worker, so that each page loads from the server; `init`, if given,
+    // runs in the page before its own scripts.
+    async page(name, init, device = desktop) {
       const context = await browser.newContext(
-          {acceptDownloads: true, viewport: {width: 800, height: 600}, serviceWorkers: 'block'});
+          {acceptDownloads: true, ...device, serviceWorkers: 'block'});
       if (init)
         await context.addInitScript(init);
       const page = watch(await context.newPage());

@@ -15,16 +15,28 @@ export function read_atlas(path) {
   return glyphs;
 }
 
-// The canvas's pixels, fetched from the page.
+// The PC's pixels as the page's canvas shows them, each read at its centre
+// from the canvas's device pixels.
 export async function grab(page) {
-  const data = await page.evaluate(() => {
+  const data = await page.evaluate(([width, height]) => {
     const canvas = document.getElementById('screen');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const pixels = new Uint8Array(width * height * 4);
+    // Nothing is drawn before the first picture.
+    const shown = canvas.width > 0 ?
+        canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data :
+        null;
+    for (let y = 0; shown && y < height; ++y) {
+      const from_y = Math.floor((y + 0.5) * canvas.height / height);
+      for (let x = 0; x < width; ++x) {
+        const from = (from_y * canvas.width + Math.floor((x + 0.5) * canvas.width / width)) * 4;
+        pixels.set(shown.subarray(from, from + 4), (y * width + x) * 4);
+      }
+    }
     let text = '';
     for (let i = 0; i < pixels.length; i += 8192)
       text += String.fromCharCode.apply(null, pixels.subarray(i, i + 8192));
     return btoa(text);
-  });
+  }, [columns * 8, rows * 16]);
   return Buffer.from(data, 'base64');
 }
 

@@ -11,11 +11,13 @@ import {after, before, test} from 'node:test';
 import {serve} from '../../web/serve.mjs';
 
 import {start, watch} from './browser.mjs';
-import {cell, grab, read_atlas, screen_text} from './screen_reader.mjs';
+import {
+  atlas, catalogue, ended_well, first_screen_ms, leave_form_generator, piece_lines,
+  saved_as_the_terminal_saves, shows, until, writer_sample
+} from './runs.mjs';
+import {cell} from './screen_reader.mjs';
 
 const site = process.env.LITPACK_WEB_SITE;
-const source = process.env.LITPACK_SOURCE_DIR;
-const atlas = read_atlas(process.env.LITPACK_GLYPH_ATLAS);
 let chrome;
 
 before(async () => {
@@ -24,44 +26,6 @@ before(async () => {
 after(async () => {
   await chrome.stop();
 });
-
-// Waits until the screen satisfies `ready`; answers the pixels then.
-async function until(page, what, ready, timeout_ms = 5000) {
-  const give_up = Date.now() + timeout_ms;
-  for (;;) {
-    const pixels = await grab(page);
-    const text = screen_text(pixels, atlas);
-    if (ready(text, pixels))
-      return {pixels, text};
-    if (Date.now() > give_up)
-      assert.fail(
-          `no ${what} within ${timeout_ms} ms; the page said: ${
-              JSON.stringify([...page.errors, ...page.said])}; ` +
-          `the screen:\n${text.join('\n')}`);
-    await page.waitForTimeout(20);
-  }
-}
-
-// The first screen waits for the module to load and compile, which a busy
-// machine can make slow.
-const first_screen_ms = 15000;
-
-// Waits for the program to end with exit code 0; the page must have raised
-// no error meanwhile.
-async function ended_well(page) {
-  await page.waitForFunction(() => document.body.dataset.exitCode === '0');
-  assert.deepEqual(page.errors, []);
-  await page.context().close();
-}
-
-const shows = (needle) => (text) => text.some((row) => row.includes(needle));
-
-function catalogue() {
-  return readFileSync(join(source, 'data/catalogue/catalogue.txt'), 'utf8')
-      .split('\n')
-      .filter((line) => line && !line.startsWith('#'))
-      .map((line) => line.split('\t'));
-}
 
 const blue = 0x0000AA, black = 0x000000;
 
@@ -147,10 +111,7 @@ test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async
     window.row_times = [];
   });
   await page.keyboard.press('Enter');
-  const piece = readFileSync(join(source, 'pack', `${entries[1][0]}.lit`), 'latin1')
-                    .split(/\r?\n/)
-                    .map((line) => line.trim())
-                    .filter((line) => /^[ -~]+$/.test(line));
+  const piece = piece_lines(entries[1][0]);
   const ended = await until(page, 'end of the piece', shows('[[ Press Any Key ]]'), 10000);
   assert.ok(shows(piece[piece.length - 1])(ended.text), 'the piece\'s last line is shown');
   // Each picture in which the text reached a lower row: when, and how low.
@@ -186,17 +147,13 @@ test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async
 test(
     'the form generator: a writer form saved with F10 is downloaded as the terminal build writes it',
     async () => {
-      const fixtures = join(source, 'tests/appform/fixtures');
       const page = await chrome.page('appform.html');
       await until(page, 'kind selection', shows('Apply for position of: Writer'), first_screen_ms);
       await page.keyboard.press('Enter');
       await until(page, 'writer form', shows('Morvane Writer Application'));
       // The same keys as the terminal run that made the fixture: each value, Tab.
-      const values =
-          readFileSync(join(fixtures, 'writer_sample.fields'), 'utf8').split('\n').slice(1);
-      values.pop();
       const cdp = await page.context().newCDPSession(page);
-      for (const value of values) {
+      for (const value of writer_sample()) {
         for (const text of value) {
           // A key that types `text`, as a keyboard with that character on it.
           await cdp.send(
@@ -205,26 +162,13 @@ test(
         }
         await page.keyboard.press('Tab');
       }
-      const download = page.waitForEvent('download');
-      await page.keyboard.press('F10');
-      const file = await download;
-      assert.equal(file.suggestedFilename(), 'Ni-MORV.APP');
-      const bytes = readFileSync(await file.path());
-      assert.ok(
-          bytes.equals(readFileSync(join(fixtures, 'writer_sample.app'))),
-          'the downloaded file differs from the terminal build\'s');
-
-      await until(page, 'kind selection again', shows('Apply for position of: Dist Site'));
-      await page.keyboard.press('Escape');
-      await until(page, 'thank-you panel', shows('Thank you for your interest in Morvane.'));
-      await page.keyboard.press('Enter');
-      await until(page, 'upload panel', shows('Please upload this .ZIP file to:'));
-      await page.keyboard.press('Enter');
-      await ended_well(page);
+      await saved_as_the_terminal_saves(page, () => page.keyboard.press('F10'));
+      await leave_form_generator(page, (key) => page.keyboard.press(key));
     });
 
 test(
-    'keys: shortcuts that leave the page stay the browser\'s, the programs\' keys are taken',
+    'keys: the browser keeps its shortcuts, paste and the keys whose text comes as input; ' +
+        'the programs\' keys are taken',
     async () => {
       const page = await chrome.page('litview.html');
       await until(page, 'prompt', shows('Choose menu interface :'), first_screen_ms);
@@ -241,6 +185,11 @@ test(
         ['BrowserHome', {}, false],
         ['BrowserRefresh', {}, false],
         ['F5', {}, false],
+        ['v', {ctrlKey: true}, false],       // paste, whose text comes as input
+        ['Insert', {shiftKey: true}, false],  // paste
+        ['Dead', {}, false],                  // its character comes with the next key
+        ['Process', {}, false],               // an input method's, which brings the text
+        ['Unidentified', {}, false],          // a phone keyboard's, which brings the text
         ['F10', {}, true],
         ['Backspace', {}, true],
         ['Tab', {shiftKey: true}, true],

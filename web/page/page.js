@@ -1,16 +1,251 @@
 // The page around a program's module: its files loaded, or what keeps it
-// from starting said in plain words; the screen on a canvas, the keys typed,
-// the PC speaker through Web Audio, and, where the page asks for it, each
-// finished file that the program saves offered as a download. The module
-// calls the page* functions (see platform/host/web/page.h); nothing here runs
-// while the program waits for a key, unless the blink is on the screen.
+// from starting said in plain words; the screen on a canvas, the keys typed
+// or tapped on screen, text from input methods and pastes, the screen's text
+// for screen readers, the PC speaker through Web Audio, and, where the page
+// asks for it, each finished file that the program saves offered as a
+// download. The module calls the page* functions (see
+// platform/host/web/page.h); nothing here runs while the program waits for a
+// key, unless the blink is on the screen.
 'use strict';
 
-var Module = (function() {
+// The screen on the page's canvas at the device's own pixels, the PC's
+// pixels drawn nearest-neighbour so that every edge stays sharp: at the
+// largest whole multiple of them that fits, in the 4:3 shape of the PC's
+// monitor. Where device pixels are small (two or more to a CSS pixel, as on
+// a phone) it fills what fits instead: a pixel one device pixel wider than
+// its neighbour is too small to see there, and the larger screen is what
+// makes 80 columns readable.
+function show_screen() {
+  const view = document.getElementById('view');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
+  // The PC's own pixels, as the program last showed them.
+  const pixels = document.createElement('canvas');
+  const pixels_context = pixels.getContext('2d');
+  pixels.width = pixels.height = 0;
+  // The monitor's height to its width.
+  const shape = 3 / 4;
+
+  let frame = 0;
+  function draw_now() {
+    frame = 0;
+    context.imageSmoothingEnabled = false;
+    context.drawImage(pixels, 0, 0, canvas.width, canvas.height);
+  }
+  // Once a frame at most: a program may show many pictures in one task, and
+  // scaling each costs more than making it.
+  function draw() {
+    if (!frame)
+      frame = requestAnimationFrame(draw_now);
+  }
+
+  // In device pixels: the largest box of the monitor's shape in `width` by
+  // `height`.
+  function screen_size(width, height, ratio) {
+    const step = pixels.width;
+    const fit = Math.min(width / step, height / (step * shape));
+    const wide = fit >= 1 && ratio < 2 ? Math.floor(fit) * step :
+                                         Math.floor(Math.min(width, height / shape));
+    return [wide, Math.floor(wide * shape)];
+  }
+
+  function place() {
+    if (!pixels.width)
+      return;
+    const ratio = window.devicePixelRatio || 1;
+    const box = view.getBoundingClientRect();
+    const room = [Math.floor(box.width * ratio), Math.floor(box.height * ratio)];
+    const [width, height] = screen_size(room[0], room[1], ratio);
+    // Centred on whole device pixels of the page, so that nothing between
+    // the canvas and the glass resamples it.
+    const left = Math.round(box.left * ratio + (room[0] - width) / 2);
+    const top = Math.round(box.top * ratio + (room[1] - height) / 2);
+    canvas.style.left = `${left / ratio - box.left}px`;
+    canvas.style.top = `${top / ratio - box.top}px`;
+    canvas.style.width = `${width / ratio}px`;
+    canvas.style.height = `${height / ratio}px`;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      draw();
+    }
+  }
+  new ResizeObserver(place).observe(view);
+  // A window moved to a screen of other pixels keeps its size in CSS pixels.
+  (function watch_ratio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+        .addEventListener('change', () => {
+          place();
+          watch_ratio();
+        }, {once: true});
+  })();
+
+  return {
+    canvas,
+    show(rgba, width, height) {
+      if (pixels.width !== width || pixels.height !== height) {
+        pixels.width = width;
+        pixels.height = height;
+        place();
+      }
+      const data = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      pixels_context.putImageData(new ImageData(data, width, height), 0, 0);
+      draw();
+    },
+  };
+}
+
+// The screen's text in a live region for screen readers, a line for each of
+// its rows, the rows of a bar marked. The program hands it over whenever a
+// cell changes; it is read out once it has stood still for a moment, or at
+// once when the program waits for a key, so that a piece being paced out is
+// not read at every line.
+function read_out_screen() {
+  const region = document.getElementById('screen-text');
+  const settle_ms = 300;
+  const lines = [];
+  let latest = null;
+  let shown = null;
+  let timer = null;
+
+  function show() {
+    clearTimeout(timer);
+    timer = null;
+    if (!latest || (shown && latest.text === shown.text && latest.marked === shown.marked))
+      return;
+    const rows = latest.text.split('\n');
+    rows.forEach((row, i) => {
+      if (!lines[i]) {
+        lines[i] = document.createElement('div');
+        region.append(lines[i]);
+      }
+      const marked = (latest.marked >>> i & 1) === 1;
+      // Only the rows that changed are read out again.
+      const text = marked ? `Highlighted: ${row}` : row;
+      if (lines[i].textContent !== text)
+        lines[i].textContent = text;
+      if (marked)
+        lines[i].setAttribute('aria-current', 'true');
+      else
+        lines[i].removeAttribute('aria-current');
+    });
+    shown = latest;
+  }
+
+  return {
+    take(text, marked) {
+      if (latest && text === latest.text && marked === latest.marked)
+        return;
+      latest = {text, marked};
+      clearTimeout(timer);
+      timer = setTimeout(show, settle_ms);
+    },
+    settled: show,
+  };
+}
+
+// Text that comes as text rather than as keys (an input method, a dead
+// key's character, a paste, a phone's keyboard) arrives in the typing
+// element and is taken from it as the keys that type it. While an input
+// method composes, its plain letters and digits are taken as they come, and
+// what it then changes of them is undone with Backspace; the rest waits for
+// the composition's end.
+function take_text(push_key) {
+  const typing = document.getElementById('typing');
+  const named = (key) => ({key, code: '', shift: false, alt: false, ctrl: false});
+  const key_of = (character) =>
+      named(character === '\n' ? 'Enter' : character === '\t' ? 'Tab' : character);
+  let composing = false;
+  let taken = [];  // the characters of the composition taken so far
+
+  function take() {
+    const text = [...typing.value];
+    let same = 0;
+    while (same < taken.length && same < text.length && taken[same] === text[same])
+      ++same;
+    for (let i = same; i < taken.length; ++i)
+      push_key(named('Backspace'));
+    let end = text.length;
+    if (composing) {
+      end = same;
+      while (end < text.length && /^[A-Za-z0-9]$/.test(text[end]))
+        ++end;
+    }
+    text.slice(same, end).forEach((character) => push_key(key_of(character)));
+    taken = text.slice(0, end);
+    if (!composing) {
+      typing.value = '';
+      taken = [];
+    }
+  }
+
+  typing.addEventListener('compositionstart', () => {
+    composing = true;
+  });
+  typing.addEventListener('compositionend', () => {
+    composing = false;
+    take();
+  });
+  typing.addEventListener('input', take);
+  // Backspace in an empty field deletes nothing, so it brings no input.
+  typing.addEventListener('beforeinput', (e) => {
+    if (e.inputType === 'deleteContentBackward' && typing.value === '') {
+      e.preventDefault();
+      push_key(named('Backspace'));
+    }
+  });
+  const focus = () => typing.focus({preventScroll: true});
+  focus();
+
+  return {
+    focus,
+    // Ends a composition that a key on screen interrupts.
+    finish() {
+      if (composing) {
+        composing = false;
+        take();
+      }
+    },
+  };
+}
+
+// The keys on screen, for fingers: shown where the pointer is coarse or
+// cannot hover, once the page is touched, or when the reader asks for them.
+// A key tapped leaves the focus where it was, so that a phone's keyboard
+// stays up.
+function show_keys(press) {
+  const toggle = document.getElementById('keys-toggle');
+  function shown(on) {
+    document.body.classList.toggle('keys-shown', on);
+    toggle.setAttribute('aria-pressed', String(on));
+  }
+  for (const button of document.querySelectorAll('#keys button')) {
+    button.addEventListener('mousedown', (e) => e.preventDefault());
+    button.addEventListener('click', () => press({
+      key: button.dataset.key,
+      code: button.dataset.code || '',
+      shift: 'shift' in button.dataset,
+      alt: 'alt' in button.dataset,
+      ctrl: false
+    }));
+  }
+  toggle.addEventListener('mousedown', (e) => e.preventDefault());
+  toggle.addEventListener('click', () => shown(!document.body.classList.contains('keys-shown')));
+  function on_touch(e) {
+    if (e.target === toggle)
+      return;
+    window.removeEventListener('touchstart', on_touch);
+    shown(true);
+  }
+  window.addEventListener('touchstart', on_touch, {passive: true});
+  shown(matchMedia('(pointer: coarse), (hover: none)').matches);
+}
+
+var Module = (function() {
   const status = document.getElementById('status');
   const offered = document.body.dataset.offerFiles;  // a pattern of file names
+  const screen = show_screen();
+  const screen_text = read_out_screen();
   // As many as the BIOS keyboard buffer holds.
   const key_capacity = 4096;
   const keys = [];
@@ -80,23 +315,17 @@ var Module = (function() {
     // The keyboard's own Back, Forward, Home, Refresh and the like.
     return /^(F1|F5|F6|Browser.*)$/.test(e.key);
   }
+  // Paste is the browser's: its text comes to the typing element, wherever
+  // the focus was.
+  function pastes(e) {
+    return (e.ctrlKey && !e.altKey && /^v$/i.test(e.key)) || (e.shiftKey && e.key === 'Insert');
+  }
 
-  function on_key(e) {
-    start_audio();
-    if (ended || e.isComposing || leaves_page(e))
+  // A key for the program: the DOM's key and code values, and the modifiers.
+  function push_key(key) {
+    if (ended || keys.length >= key_capacity)
       return;
-    e.preventDefault();
-    if (keys.length >= key_capacity)
-      return;
-    // AltGr types a character of its own, not Ctrl or Alt with one.
-    const alt_graph = e.getModifierState && e.getModifierState('AltGraph');
-    keys.push({
-      key: e.key,
-      code: e.code,
-      shift: e.shiftKey,
-      alt: e.altKey && !alt_graph,
-      ctrl: e.ctrlKey && !alt_graph
-    });
+    keys.push(key);
     if (wake_program) {
       clearTimeout(wake_timer);
       const wake = wake_program;
@@ -104,8 +333,38 @@ var Module = (function() {
       wake();
     }
   }
+
+  // Keys whose text comes as input events instead: an input method at work,
+  // a dead key, a phone's keyboard.
+  function brings_text(e) {
+    return e.isComposing || /^(Process|Dead|Unidentified)$/.test(e.key);
+  }
+
+  function on_key(e) {
+    start_audio();
+    if (ended || brings_text(e) || leaves_page(e))
+      return;
+    if (pastes(e))
+      return text.focus();
+    // Taken here, the key brings no input event as well.
+    e.preventDefault();
+    // AltGr types a character of its own, not Ctrl or Alt with one.
+    const alt_graph = e.getModifierState && e.getModifierState('AltGraph');
+    push_key({
+      key: e.key,
+      code: e.code,
+      shift: e.shiftKey,
+      alt: e.altKey && !alt_graph,
+      ctrl: e.ctrlKey && !alt_graph
+    });
+  }
+  const text = take_text(push_key);
   window.addEventListener('keydown', on_key);
   window.addEventListener('pointerdown', start_audio);
+  show_keys((key) => {
+    text.finish();
+    push_key(key);
+  });
 
   function offer(path) {
     const name = path.split('/').pop();
@@ -223,7 +482,7 @@ var Module = (function() {
   load_program();
 
   return {
-    canvas: canvas,
+    canvas: screen.canvas,
     preRun: [watch_files],
     onAbort: failed,
     onRuntimeInitialized() { module_started = true; },
@@ -245,10 +504,8 @@ var Module = (function() {
       }
       return pack.bytes;
     },
-    pageShow(rgba, width, height) {
-      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      context.putImageData(new ImageData(pixels, width, height), 0, 0);
-    },
+    pageShow: screen.show,
+    pageText: screen_text.take,
     // Timers wait at least 4 ms once nested; shorter waits yield to the page
     // through a message instead.
     pageSleep(ms) {
@@ -262,6 +519,7 @@ var Module = (function() {
       });
     },
     pageWaitForKey(timeout_ms) {
+      screen_text.settled();
       return new Promise((resolve) => {
         if (keys.length > 0)
           return resolve();
@@ -278,6 +536,7 @@ var Module = (function() {
     pageSilence: silence,
     pageEnded(exit_code) {
       ended = true;
+      screen_text.settled();
       document.body.dataset.exitCode = exit_code;
       status.textContent = 'The program has ended. Reload the page to run it again.';
     },

@@ -8,6 +8,9 @@
 EM_JS(void, litpack_show, (const std::uint8_t* rgba, int width, int height), {
   Module.pageShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
+EM_JS(void, litpack_show_text, (const char* text, std::size_t length, std::uint32_t marked_rows), {
+  Module.pageText(UTF8ToString(text, length), marked_rows);
+});
 EM_ASYNC_JS(void, litpack_sleep, (int ms), {
   await Module.pageSleep(ms);
 });
@@ -39,6 +42,10 @@ double now_ms() {
 
 void show(const std::uint8_t* rgba, int width, int height) {
   litpack_show(rgba, width, height);
+}
+
+void show_text(const char* text, std::size_t length, std::uint32_t marked_rows) {
+  litpack_show_text(text, length, marked_rows);
 }
 
 void sleep(int ms) {

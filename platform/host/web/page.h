@@ -2,6 +2,7 @@
 // (web/page/page.js provides them) for the screen, time, keys and sound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/web/browser_keys.h"
@@ -12,6 +13,10 @@ double now_ms();
 
 // Puts a raster of RGBA pixels on the page's canvas.
 void show(const std::uint8_t* rgba, int width, int height);
+
+// Hands the page the screen's text (UTF-8, a line feed between rows) and
+// which rows hold a bar (bit r for row r), for its screen reader's region.
+void show_text(const char* text, std::size_t length, std::uint32_t marked_rows);
 
 // Suspend the program (its stack is saved) and let the page run: for `ms`,
 // or until a key is typed or `timeout_ms` has passed (-1: no time-out).

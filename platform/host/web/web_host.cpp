@@ -12,6 +12,7 @@
 #include "host/screen/screen_raster.h"
 #include "host/web/browser_keys.h"
 #include "host/web/page.h"
+#include "host/web/screen_text.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"
@@ -64,12 +65,24 @@ Picture picture_now(bool final_frame) {
   return p;
 }
 
+// The screen's text for the page's screen reader, whenever a cell has
+// changed; the page reads it out once it has stood a while.
+void show_text() {
+  ScreenText text;
+  read_screen_text(pc::machine().text_buffer, text);
+  page::show_text(text.bytes, text.length, text.marked_rows);
+}
+
 void present(WebHost& host, bool final_frame = false) {
   const Picture now = picture_now(final_frame);
   if (host.shown_valid && now == host.shown)
     return;
+  const bool cells_changed =
+      !host.shown_valid || std::memcmp(now.cells, host.shown.cells, sizeof now.cells) != 0;
   draw_screen(host.pixels, now.phase);
   page::show(host.pixels, raster_width, raster_height);
+  if (cells_changed)
+    show_text();
   host.shown = now;
   host.shown_valid = true;
 }
