@@ -31,13 +31,18 @@ const blue = 0x0000AA, black = 0x000000;
 
 test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async () => {
   // The states the page's audio contexts go through: running only while a
-  // tone sounds.
+  // tone sounds. Each is noted as the page's resume or suspend takes effect:
+  // a state change event comes later, and on a busy machine may find the
+  // context already in the next state.
   const page = await chrome.page('litview.html', () => {
     window.audio_states = [];
     const Context = window.AudioContext;
     window.AudioContext = function() {
       const audio = new Context();
-      audio.addEventListener('statechange', () => window.audio_states.push(audio.state));
+      for (const name of ['resume', 'suspend']) {
+        const change = audio[name].bind(audio);
+        audio[name] = () => change().then(() => window.audio_states.push(audio.state));
+      }
       return audio;
     };
   });
