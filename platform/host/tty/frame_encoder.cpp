@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pc/cp437.h"
+#include "pc/machine.h"
 
 namespace host::tty {
 namespace {
@@ -143,14 +144,14 @@ CursorMove cursor_move(const Encoder& e, int row, int column) {
   return cursor_move(e.cursor_row, e.cursor_column, row, column, e.top, e.left);
 }
 
-int glyph_length(const CellLook& look) {
-  return pc::cp437_to_utf8(look.code).length;
+int glyph_length(const Encoder& e, const CellLook& look) {
+  return e.encode_glyph(look.code).length;
 }
 
 void put_cell(Encoder& e, int index) {
   const CellLook& look = e.want[index];
   set_sgr(e, look.fg, look.bg);
-  const pc::Utf8Glyph glyph = pc::cp437_to_utf8(look.code);
+  const pc::Utf8Glyph glyph = e.encode_glyph(look.code);
   for (int k = 0; k < glyph.length; ++k)
     *e.p++ = glyph.bytes[k];
   // With autowrap off the cursor stays on the last column; some terminals

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
-#include "host/tty/renderer.h"
+#include "host/tty/cell_look.h"
 
 namespace host::tty {
 
 struct Encoder {
   ColourDepth depth;
   bool erase_fills_colour;
+  GlyphEncoding encode_glyph;
   const CellLook* shown;  // what the terminal held before this frame
   const CellLook* want;   // what it is to show
   char* p;
@@ -43,7 +44,7 @@ CursorMove cursor_move(int from_row, int from_column, int row, int column, int t
 CursorMove cursor_move(const Encoder& e, int row, int column);
 
 // How many bytes a cell's glyph takes.
-int glyph_length(const CellLook& look);
+int glyph_length(const Encoder& e, const CellLook& look);
 
 // Writes cell `index` of the screen as it is to look. What the terminal then
 // shows is recorded by the caller, a row at a time.

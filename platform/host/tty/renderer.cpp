@@ -147,7 +147,7 @@ bool refill_is_shorter(const Encoder& e, int row, int column, const CursorMove& 
   Encoder sim = e;
   int fill = 0;
   for (int f = from; f < column && fill <= move.length; ++f) {
-    fill += sgr_cost(sim, want[f].fg, want[f].bg) + glyph_length(want[f]);
+    fill += sgr_cost(sim, want[f].fg, want[f].bg) + glyph_length(sim, want[f]);
     sim.fg = want[f].fg != no_colour ? want[f].fg : sim.fg;
     sim.bg = want[f].bg;
   }
@@ -378,18 +378,19 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   CellLook want[cell_count];
   build_want(want, image, r.traits.depth);
   char* const body = r.out + frame_prefix;
-  Encoder e{r.traits.depth,
-            r.traits.erase_fills_colour,
-            r.shown,
-            want,
-            body,
-            r.cursor_row,
-            r.cursor_column,
-            r.sgr_fg,
-            r.sgr_bg,
-            0,
-            r.top,
-            r.left};
+  Encoder e{.depth = r.traits.depth,
+            .erase_fills_colour = r.traits.erase_fills_colour,
+            .encode_glyph = r.traits.encode_glyph,
+            .shown = r.shown,
+            .want = want,
+            .p = body,
+            .cursor_row = r.cursor_row,
+            .cursor_column = r.cursor_column,
+            .fg = r.sgr_fg,
+            .bg = r.sgr_bg,
+            .colour_changes = 0,
+            .top = r.top,
+            .left = r.left};
   const int cells = r.rows * columns;
   // The screen is erased first when nothing it shows is known, when the PC's
   // is erased, or when that draws a new screen in fewer bytes; erasing to a

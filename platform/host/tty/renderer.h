@@ -1,23 +1,24 @@
 // The emulated screen drawn in a terminal. The renderer keeps what the
 // terminal shows and, for each new image, encodes only what looks different:
-// changed cells as UTF-8 glyphs, colours through the PC's palette in the
+// changed cells as glyphs in the terminal's character set, colours through the PC's palette in the
 // terminal's colour depth, the fewest cursor moves and colour sequences.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "host/tty/cell_look.h"
+#include "pc/cp437.h"
 #include "pc/machine.h"
 
 namespace host::tty {
-
-enum class ColourDepth : std::uint8_t { direct, indexed256, ansi16 };
 
 struct TerminalTraits {
   ColourDepth depth;
   bool erase_fills_colour;   // erasing paints the current background (most terminals)
   bool synchronized_output;  // large frames are bracketed so they never tear
   bool exact_fit;  // the terminal is the size of what is drawn, so an erase of it stays there
+  GlyphEncoding encode_glyph = pc::cp437_to_utf8;  // the terminal's character set
 };
 
 inline constexpr int cell_count = pc::screen_columns * pc::screen_rows;
@@ -38,19 +39,6 @@ void image_from_machine(ScreenImage& image, bool blink_hidden);
 
 // Whether a cell that blinks shows anything that blinking would change.
 bool image_has_blink(const ScreenImage& image);
-
-// A terminal colour that is not known, or that does not matter: no colour
-// that terminal_colour answers.
-inline constexpr std::uint32_t no_colour = 0xFFFFFFFFu;
-
-// How a cell looks in the terminal: what the diff compares. A cell the
-// terminal's look of is not known has code 0, which no cell is drawn with.
-struct CellLook {
-  std::uint32_t fg;  // terminal colour, no_colour where no foreground shows
-  std::uint32_t bg;
-  std::uint8_t code;  // code page 437; every blank glyph as a space
-  friend bool operator==(const CellLook&, const CellLook&) = default;
-};
 
 inline constexpr std::size_t frame_capacity = 160 * 1024;
 inline constexpr std::size_t frame_prefix = 16;

@@ -24,7 +24,7 @@ bool suited_refill_is_shorter(const Encoder& e, int row, int column, const bool 
   for (int f = from; f < column; ++f) {
     if (pending[f] || !suits(e, want[f]))
       return false;
-    fill += glyph_length(want[f]);
+    fill += glyph_length(e, want[f]);
   }
   return fill <= move.length;
 }

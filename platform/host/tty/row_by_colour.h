@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/tty/frame_encoder.h"
+#include "pc/machine.h"
 
 namespace host::tty {
 

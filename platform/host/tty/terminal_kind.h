@@ -5,7 +5,7 @@
 // that is not known is taken to be a terminal of today, able to do it all.
 #pragma once
 
-#include "host/tty/renderer.h"
+#include "host/tty/cell_look.h"
 
 namespace host::tty {
 
