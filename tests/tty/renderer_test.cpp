@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -219,35 +220,54 @@ std::string rgb_text(const std::uint8_t* c) {
   return "rgb " + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
-// Checks that every cell of the model looks as the image says, for a
+std::string cell_text(const ModelTerminal::Cell& cell) {
+  char glyph[16];
+  std::snprintf(glyph, sizeof glyph, "U+%04X", static_cast<unsigned>(cell.glyph));
+  return glyph + (" fg " + cell.fg + " bg " + cell.bg);
+}
+
+// The first way in which the model does not look as the image says, for a
 // terminal of 24-bit colour, the image's first `rows` rows standing at
-// (top, left).
-void expect_shows(const ModelTerminal& t, const ScreenImage& image, int top = 0, int left = 0,
-                  int rows = 25) {
+// (top, left): a cell, the cursor or an unfinished synchronized update; empty
+// when it looks right. One comparison of the whole frame, so that a test of
+// many frames stays quick and still names the cell that went wrong.
+std::string difference(const ModelTerminal& t, const ScreenImage& image, int top = 0, int left = 0,
+                       int rows = 25) {
+  std::string colours[16];
+  for (int i = 0; i < 16; ++i)
+    colours[i] = rgb_text(image.rgb[i]);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < 80; ++c) {
       const std::uint8_t code = image.cells[pc::cell_offset(r, c)];
       const std::uint8_t attribute = image.cells[pc::cell_offset(r, c) + 1];
-      const std::string fg = rgb_text(image.rgb[attribute & 15]);
-      const std::string bg = rgb_text(image.rgb[(attribute >> 4) & 7]);
+      const std::string& fg = colours[attribute & 15];
+      const std::string& bg = colours[(attribute >> 4) & 7];
       const bool hidden = (attribute & 0x80) && image.blink_hidden;
       const bool blank = code == 0 || code == 0x20 || code == 0xFF || hidden || fg == bg;
       const auto& cell = t.cells[top + r][left + c];
-      if (blank) {
-        ASSERT_EQ(cell.glyph, U' ') << r << "," << c;
-      } else {
-        ASSERT_EQ(cell.glyph, pc::cp437_to_unicode(code)) << r << "," << c;
-        ASSERT_EQ(cell.fg, fg) << r << "," << c;
+      const bool same =
+          cell.bg == bg &&
+          (blank ? cell.glyph == U' ' : cell.glyph == pc::cp437_to_unicode(code) && cell.fg == fg);
+      if (!same) {
+        const ModelTerminal::Cell wanted{blank ? U' ' : pc::cp437_to_unicode(code),
+                                         blank ? "any" : fg, bg};
+        return "cell " + std::to_string(r) + "," + std::to_string(c) + " shows " + cell_text(cell) +
+               ", the image " + cell_text(wanted);
       }
-      ASSERT_EQ(cell.bg, bg) << r << "," << c;
     }
   }
-  ASSERT_EQ(t.cursor_shown, image.cursor_visible);
-  if (image.cursor_visible) {
-    ASSERT_EQ(t.row, top + image.cursor_row);
-    ASSERT_EQ(t.column, left + image.cursor_column);
-  }
-  ASSERT_EQ(t.synchronized_depth, 0);
+  if (t.cursor_shown != image.cursor_visible)
+    return t.cursor_shown ? "the cursor is shown" : "the cursor is hidden";
+  if (image.cursor_visible &&
+      (t.row != top + image.cursor_row || t.column != left + image.cursor_column))
+    return "the cursor is at " + std::to_string(t.row) + "," + std::to_string(t.column);
+  if (t.synchronized_depth != 0)
+    return "synchronized update depth " + std::to_string(t.synchronized_depth);
+  return "";
+}
+
+void expect_shows(const ModelTerminal& t, const ScreenImage& image) {
+  EXPECT_EQ(difference(t, image), "");
 }
 
 struct Fixture : ::testing::Test {
@@ -494,13 +514,37 @@ TEST_F(RendererTest, RandomFramesAlwaysLeaveTheTerminalShowingTheImage) {
       });
 }
 
+struct Place {
+  int columns, rows;     // the terminal
+  int top, left, drawn;  // the image's place, and the rows of it drawn
+};
+
+// The first cell outside the image's place that holds a glyph; empty when
+// there is none.
+std::string drawn_outside(const ModelTerminal& t, const Place& place) {
+  for (int r = 0; r < place.rows; ++r) {
+    for (int c = 0; c < place.columns; ++c) {
+      const bool inside =
+          r >= place.top && r < place.top + place.drawn && c >= place.left && c < place.left + 80;
+      if (!inside && t.cells[r][c].glyph != U' ')
+        return "cell " + std::to_string(r) + "," + std::to_string(c) + " of the terminal shows " +
+               cell_text(t.cells[r][c]);
+    }
+  }
+  return "";
+}
+
+// The first way in which the model does not show the image in its place with
+// nothing outside it; empty when it does.
+std::string placed_difference(const ModelTerminal& t, const ScreenImage& image,
+                              const Place& place) {
+  const std::string inside = difference(t, image, place.top, place.left, place.drawn);
+  return inside.empty() ? drawn_outside(t, place) : inside;
+}
+
 // The same in bigger terminals and in one of 24 rows: the image stands in its
 // place, its first rows drawn, and nothing is drawn outside it.
 TEST_F(RendererTest, PlacedFramesShowTheImageInTheirPlaceAndNothingElse) {
-  struct Place {
-    int columns, rows;     // the terminal
-    int top, left, drawn;  // the image's place, and the rows of it drawn
-  };
   for (const Place place :
        {Place{80, 24, 0, 0, 24}, Place{120, 40, 7, 20, 25}, Place{100, 24, 0, 10, 24}}) {
     ModelTerminal terminal;
@@ -517,16 +561,7 @@ TEST_F(RendererTest, PlacedFramesShowTheImageInTheirPlaceAndNothingElse) {
           SCOPED_TRACE("frame " + std::to_string(frame) + " in " + std::to_string(place.columns) +
                        "x" + std::to_string(place.rows));
           terminal.feed(std::string(frame_bytes));
-          expect_shows(terminal, image, place.top, place.left, place.drawn);
-          for (int r = 0; r < place.rows; ++r) {
-            for (int c = 0; c < place.columns; ++c) {
-              const bool inside = r >= place.top && r < place.top + place.drawn &&
-                                  c >= place.left && c < place.left + 80;
-              if (!inside) {
-                EXPECT_EQ(terminal.cells[r][c].glyph, U' ') << r << "," << c;
-              }
-            }
-          }
+          EXPECT_EQ(placed_difference(terminal, image, place), "");
           return !::testing::Test::HasFailure();
         },
         place.drawn);
