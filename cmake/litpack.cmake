@@ -12,12 +12,19 @@ function(litpack_gzip output source)
     VERBATIM)
 endfunction()
 
-# litpack_test(NAME SOURCES... LIBS ...): a GoogleTest binary registered as one test.
+include(GoogleTest)
+
+# litpack_test(NAME SOURCES... LIBS ...): a GoogleTest binary whose cases are
+# tests of their own, NAME.Suite.Case, so that ctest -j runs them side by side
+# and a slow case does not hold up the rest of its binary.
 function(litpack_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  # The cases are listed when ctest starts; a sanitized binary on a loaded
+  # machine may take a while to list them.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       NO_PRETTY_VALUES)
 endfunction()
 
 # litpack_bench(NAME SOURCES... LIBS ...): a Google Benchmark binary (not run by the tests).
