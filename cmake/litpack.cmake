@@ -49,8 +49,10 @@ endmacro()
 # litpack_e2e_test(NAME SCRIPT script [ARGS args...] [SIZE COLUMNSxROWS]
 # DEPENDS targets...): a bash script run in a real terminal (tmux, through
 # tests/e2e/lib.sh), only in the plain tree and where tmux is. The script gets
-# ARGS and sees E2E_LIB, LITPACK_BIN_DIR, LITPACK_SOURCE_DIR, E2E_SIZE when SIZE
-# is given, and for each target in DEPENDS, E2E_BIN_<target> = the path of its binary.
+# ARGS and sees E2E_LIB, E2E_TTY_QUEUE (the harness's tool), LITPACK_BIN_DIR,
+# LITPACK_SOURCE_DIR, E2E_SIZE when SIZE is given, and for each target in
+# DEPENDS, E2E_BIN_<target> = the path of its binary. Each of its waits has a
+# deadline of its own; ctest's limit only ends a script that hangs.
 function(litpack_e2e_test name)
   cmake_parse_arguments(ARG "" "SCRIPT;SIZE" "ARGS;DEPENDS" ${ARGN})
   if(NOT LITPACK_E2E)
@@ -58,6 +60,7 @@ function(litpack_e2e_test name)
   endif()
   set(env
       "E2E_LIB=${PROJECT_SOURCE_DIR}/tests/e2e/lib.sh"
+      "E2E_TTY_QUEUE=$<TARGET_FILE:tty_queue>"
       "LITPACK_BIN_DIR=${CMAKE_BINARY_DIR}"
       "LITPACK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(ARG_SIZE)
@@ -68,7 +71,7 @@ function(litpack_e2e_test name)
   endforeach()
   get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME ${name} COMMAND bash ${script} ${ARG_ARGS})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 180 LABELS e2e)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 LABELS e2e)
 endfunction()
 
 # litpack_program(NAME SOURCES... LIBS...): one of the shipped programs, on the

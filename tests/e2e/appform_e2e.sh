@@ -16,15 +16,16 @@ export E2E_PROMPT=""  # nothing after the program: the screen must be the one be
 start_after_user_lines() {
   local dir=$1
   e2e_start -C "$dir" -- bash -c \
-    'printf "%s\n" "user screen: first line" "user screen: ready"; sleep 0.5; exec "$0"' \
-    "$appform"
-  e2e_wait_for "user screen: ready" 5
+    'printf "%s\n" "user screen: first line" "user screen: ready"; read -r _ <"$E2E_HOLD"
+     exec "$0"' "$appform"
+  e2e_wait_for "user screen: ready"
   before_screen=$(e2e_window)
-  e2e_wait_for "Apply for position of: Writer" 10
+  e2e_release
+  e2e_wait_for "Apply for position of: Writer"
 }
 
 expect_user_screen_back() {
-  e2e_wait_exit 10
+  e2e_wait_exit
   [[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS, expected 0"
   local after
   after=$(e2e_window)
@@ -54,24 +55,24 @@ for kind in writer courier dist_site; do
   start_after_user_lines "$dir"
   [[ -n ${keys[$kind]} ]] && e2e_keys "${keys[$kind]}"
   e2e_keys Enter
-  e2e_wait_for "${title[$kind]}" 5
+  e2e_wait_for "${title[$kind]}"
   e2e_expect_line 25 "Press F10 to save application, <ESC> to shred it"
   if [[ $kind == writer ]]; then  # saved too soon: the message, on the prompt's row, for a key
     e2e_keys F10
-    e2e_wait_line 25 "You MUST fill out ALL the Generic Data!" 5
+    e2e_wait_line 25 "You MUST fill out ALL the Generic Data!"
     e2e_expect_line 1 "${title[$kind]}"
     e2e_keys Space
-    e2e_wait_for "Press F10 to save application" 5
+    e2e_wait_for "Press F10 to save application"
   fi
   fill_form "$fixtures/${kind}_sample.fields"
   e2e_keys F10
-  e2e_wait_for "Apply for position of: Dist Site" 10
+  e2e_wait_for "Apply for position of: Dist Site"
   cmp "$dir/${file[$kind]}" "$fixtures/${kind}_sample.app" \
     || e2e_fail "$kind: ${file[$kind]} differs from its fixture"
   e2e_keys Escape
-  e2e_wait_for "Thank you for your interest in Morvane." 5
+  e2e_wait_for "Thank you for your interest in Morvane."
   e2e_keys Enter
-  e2e_wait_for "Please upload this .ZIP file to:" 5
+  e2e_wait_for "Please upload this .ZIP file to:"
   e2e_expect_line 17 "Morvane World HeadQuarters"
   e2e_keys Enter
   expect_user_screen_back
@@ -83,7 +84,7 @@ dir="$E2E_DIR/none"
 mkdir -p "$dir"
 start_after_user_lines "$dir"
 e2e_keys M-q
-e2e_wait_for "Why run the damn generator if you don't make any apps?!?" 5
+e2e_wait_for "Why run the damn generator if you don't make any apps?!?"
 e2e_keys Space
 expect_user_screen_back
 [[ -z $(ls "$dir") ]] || e2e_fail "files written by a run that saved nothing: $(ls "$dir")"
@@ -113,12 +114,12 @@ for signal in TERM HUP INT; do
   number=$(kill -l "$signal")
   e2e_start -C "$dir" -- env LD_PRELOAD="$E2E_BIN_signal_at_write" \
     LITPACK_SIGNAL_AT_WRITE="$number:20" "$appform"
-  e2e_wait_for "Apply for position of: Writer" 10
+  e2e_wait_for "Apply for position of: Writer"
   e2e_keys Enter
-  e2e_wait_for "Morvane Writer Application" 5
+  e2e_wait_for "Morvane Writer Application"
   fill_form "$fixtures/writer_one_char.fields"
   e2e_keys F10
-  e2e_wait_exit 10
+  e2e_wait_exit
   [[ $E2E_STATUS == $((128 + number)) ]] || e2e_fail "SIG$signal: exit status $E2E_STATUS"
   e2e_expect_tty_restored
   [[ $(ls -A "$dir") == A-MORV.APP ]] || e2e_fail "SIG$signal: files left: $(ls -A "$dir")"

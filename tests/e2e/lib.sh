@@ -12,6 +12,12 @@
 # Every function that checks something ends the test with a failure (exit 1)
 # and shows the screen when the check fails; the server is killed on exit.
 #
+# Time: every wait below polls for what it waits for and gives up after its
+# deadline, in seconds (fractions allowed; 30 unless given), times
+# LITPACK_TEST_TIME_SCALE (default 1): LITPACK_TEST_TIME_SCALE=3 on a machine
+# three times as slow. The deadlines are generous; a test on a loaded machine
+# only waits longer, it does not fail.
+#
 # Environment (read at e2e_start):
 #   E2E_TERM       TERM for the program            (default tmux-256color)
 #   E2E_COLORTERM  COLORTERM for the program       (default truecolor; empty to unset)
@@ -26,18 +32,23 @@
 #                  whole window.
 #
 # Functions:
-#   e2e_start [-C dir] [-e VAR=value]... [--] command [args...]
+#   e2e_start [-C dir] [-e VAR=value]... [-o file] [--] command [args...]
 #       Starts the command in the window, in `dir` (default: the current
-#       directory), with the extra environment given. Only one command per test
-#       script at a time; e2e_start again after e2e_stop for another run.
+#       directory), with the extra environment given, once the window is
+#       ready; with -o, what it writes to the terminal is recorded in `file`
+#       from its first byte. Only one command per test script at a time;
+#       e2e_start again after e2e_stop for another run.
+#   e2e_release             lets the command go on past a `read -r _ <"$E2E_HOLD"` of its
+#                           own, where it waits for the test (e.g. to read the screen first)
 #   e2e_keys args...        tmux send-keys arguments: e2e_keys Enter; e2e_keys -l 'text';
 #                           e2e_keys Escape; e2e_keys F1; e2e_keys M-q; e2e_keys C-c
 #                           A lone ESC is told from Alt+key by a pause of 50 ms: when the
-#                           last argument is Escape, e2e_keys waits 0.15 s after sending it,
-#                           and a key sent right after ESC in one call reads as Alt+key.
-#   e2e_wait_for text [timeout_s=10]      waits until `text` (fixed string) is in the window
-#   e2e_wait_gone text [timeout_s=10]     waits until `text` is no longer in the window
-#   e2e_wait_screen pattern [timeout_s=10]  waits until the screen matches a grep -E pattern
+#                           last argument is Escape, e2e_keys waits 0.15 s (scaled) after
+#                           sending it, and a key sent right after ESC in one call reads as
+#                           Alt+key.
+#   e2e_wait_for text [timeout_s]      waits until `text` (fixed string) is in the window
+#   e2e_wait_gone text [timeout_s]     waits until `text` is no longer in the window
+#   e2e_wait_screen pattern [timeout_s]  waits until the screen matches a grep -E pattern
 #   e2e_screen              prints the screen as plain text (25 lines; 24 in a 24-row window)
 #   e2e_screen_colour       prints the screen's rows with their SGR colour sequences
 #                           (capture-pane -e), the whole width of the window
@@ -46,7 +57,7 @@
 #   e2e_cursor              prints "column row visible" of the cursor in the window:
 #                           0-based, visible 1/0
 #   e2e_expect_line row text  fails unless line `row` (from 1) contains `text`
-#   e2e_wait_line row text [timeout_s=10]  waits until line `row` contains `text`
+#   e2e_wait_line row text [timeout_s]  waits until line `row` contains `text`
 #                           (blinking text is there only half the time)
 #   e2e_expect_window_line row text  the same for the whole width of the window, where
 #                           the shell's prompt comes after a run
@@ -56,7 +67,17 @@
 #   e2e_pane_tty            prints the terminal device of the window (for stty -g < it)
 #   e2e_signal SIG          sends a signal (TERM, HUP, ...) to the program itself
 #   e2e_running             succeeds while the program has not ended
-#   e2e_wait_exit [timeout_s=10]
+#   e2e_wait_stopped [pid] [timeout_s]  waits until the program (or `pid`) is stopped
+#   e2e_reads [pid]         prints how many bytes the program (or `pid`) has read so far,
+#                           from the terminal and from files
+#   e2e_wait_reads count [pid] [timeout_s]  waits until e2e_reads reaches `count`
+#   e2e_wait_idle [pid] [timeout_s]  waits until the program (or `pid`) sleeps, waiting
+#                           again: after e2e_wait_reads, done with what it read
+#   e2e_wait_until what command [args...]  runs the command until it succeeds, as the
+#                           waits above do; on time-out fails, saying it waited for `what`
+#   e2e_wait_queued count [timeout_s]  waits until `count` typed bytes wait unread in the
+#                           window's terminal (for a program that is stopped)
+#   e2e_wait_exit [timeout_s]
 #       Waits for the program to end; sets E2E_STATUS to its exit status (128+n
 #       after signal n, as a shell reports it). Fails on time-out.
 #   e2e_stty_before / e2e_stty_after
@@ -68,13 +89,64 @@
 #   e2e_fail message        ends the test with a failure, showing the screen
 #   e2e_stop                kills the tmux server (also done on exit)
 #
-# Variables: E2E_DIR (a private scratch directory, removed on exit), E2E_STATUS.
+# Variables: E2E_DIR (a private scratch directory, removed on exit), E2E_STATUS;
+# for the command, E2E_HOLD.
 # When tmux is not installed the test fails with a message saying so.
 
 if ! command -v tmux >/dev/null 2>&1; then
   echo "e2e: tmux is not installed; the end-to-end tests need it (apt-get install tmux)" >&2
   exit 1
 fi
+
+E2E_TIME_SCALE=${LITPACK_TEST_TIME_SCALE:-1}
+if [[ ! $E2E_TIME_SCALE =~ ^[0-9]*\.?[0-9]+$ || $E2E_TIME_SCALE =~ ^[0.]+$ ]]; then
+  echo "e2e: LITPACK_TEST_TIME_SCALE is '$E2E_TIME_SCALE', not a number above 0" >&2
+  exit 1
+fi
+if [[ -z ${EPOCHREALTIME-} ]]; then
+  echo "e2e: the tests need bash 5 or later (EPOCHREALTIME)" >&2
+  exit 1
+fi
+E2E_WAIT=30  # seconds, before the time scale
+
+# Sets _e2e_millionths to a decimal number ("2", "0.15") in millionths.
+_e2e_in_millionths() {
+  local whole=${1%%.*} fraction=
+  [[ $1 == *.* ]] && fraction=${1#*.}
+  fraction=${fraction}000000
+  _e2e_millionths=$((10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
+}
+
+# Sets _e2e_scaled_us to `seconds` times the time scale, in microseconds.
+_e2e_scaled() {  # seconds
+  [[ $1 =~ ^[0-9]*\.?[0-9]+$ ]] || e2e_fail "not a time in seconds: '$1'"
+  _e2e_in_millionths "$1"
+  local us=$_e2e_millionths
+  _e2e_in_millionths "$E2E_TIME_SCALE"
+  _e2e_scaled_us=$((us * _e2e_millionths / 1000000))
+}
+
+# Sleeps for `seconds` times the time scale.
+_e2e_pause() {  # seconds
+  _e2e_scaled "$1"
+  sleep "$((_e2e_scaled_us / 1000000)).$(printf '%06d' $((_e2e_scaled_us % 1000000)))"
+}
+
+# Runs `check args...` until it succeeds, every 50 ms; fails the test,
+# naming `what`, once `seconds` times the time scale have gone by.
+_e2e_until() {  # seconds what check args...
+  local seconds=$1 what=$2 due now
+  shift 2
+  _e2e_scaled "$seconds"
+  now=$EPOCHREALTIME
+  due=$((${now/[.,]/} + _e2e_scaled_us))
+  until "$@"; do
+    now=$EPOCHREALTIME
+    ((${now/[.,]/} < due)) \
+      || e2e_fail "timed out after ${seconds}s (time scale $E2E_TIME_SCALE) waiting for $what"
+    sleep 0.05
+  done
+}
 
 unset TMUX TMUX_PANE
 E2E_SOCKET="litpack-e2e-$$-${RANDOM}${RANDOM}"
@@ -121,12 +193,13 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local dir="$PWD"
+  local dir="$PWD" record=""
   local -a envs=()
   while (($#)); do
     case $1 in
       -C) dir=$2; shift 2 ;;
       -e) envs+=("$2"); shift 2 ;;
+      -o) record=$2; shift 2 ;;
       --) shift; break ;;
       *) break ;;
     esac
@@ -136,14 +209,19 @@ e2e_start() {
   local size=${E2E_SIZE:-80x25}
   E2E_COLUMNS=${size%x*}
   E2E_ROWS=${size#*x}
-  rm -f "$E2E_DIR"/status "$E2E_DIR"/pid "$E2E_DIR"/stty.before "$E2E_DIR"/stty.after
+  rm -f "$E2E_DIR"/status "$E2E_DIR"/pid "$E2E_DIR"/stty.before "$E2E_DIR"/stty.after \
+    "$E2E_DIR"/hold
+  mkfifo "$E2E_DIR/hold" || e2e_fail "could not make $E2E_DIR/hold"
   E2E_STATUS=""
 
-  # The wrapper records the terminal's modes around the run and the exit
-  # status, then keeps the pane (and so the last screen) until the server goes.
+  # The wrapper waits until the window is ready, records the terminal's
+  # modes around the run and the exit status, then keeps the pane (and so
+  # the last screen) until the server goes.
   local wrapper="$E2E_DIR/run.sh"
   {
     echo '#!/bin/bash'
+    printf 'read -r _ <%q\n' "$E2E_DIR/hold"
+    printf 'export E2E_HOLD=%q\n' "$E2E_DIR/hold"
     printf 'cd %q || exit 1\n' "$dir"
     printf 'export TERM=%q\n' "${E2E_TERM:-tmux-256color}"
     if [[ -n ${E2E_COLORTERM-truecolor} ]]; then
@@ -181,18 +259,21 @@ e2e_start() {
     || e2e_fail "could not set tmux options"
   _e2e_tmux respawn-pane -k -t "$E2E_TARGET" "$wrapper" || e2e_fail "could not start $1"
   _e2e_tmux resize-window -t e2e:0 -x "$E2E_COLUMNS" -y "$E2E_ROWS" >/dev/null 2>&1 || true
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [[ -s $E2E_DIR/pid ]] && break
-    sleep 0.02
-  done
-  [[ -s $E2E_DIR/pid ]] || e2e_fail "the program did not start: $*"
+  [[ -n $record ]] && e2e_record_output "$record"
+  e2e_release
+  _e2e_until "$E2E_WAIT" "the program to start: $*" test -s "$E2E_DIR/pid"
+}
+
+# Opening the hold for writing waits for its reader, the wrapper or the
+# command; closing it ends the reader's read.
+e2e_release() {
+  : >"$E2E_DIR/hold" || e2e_fail "could not release the command"
 }
 
 e2e_keys() {
   _e2e_tmux send-keys -t "$E2E_TARGET" "$@" || e2e_fail "send-keys $*"
   case ${!#} in
-    Escape | Esc) sleep 0.15 ;;
+    Escape | Esc) _e2e_pause 0.15 ;;
   esac
 }
 
@@ -246,12 +327,12 @@ e2e_expect_line() {
     || e2e_fail "line $1 is '$(e2e_line "$1")', expected it to contain '$2'"
 }
 
+_e2e_line_holds() {  # row text
+  _e2e_row_holds "$(e2e_screen)" "$1" "$2"
+}
+
 e2e_wait_line() {
-  local deadline=$((SECONDS + ${3:-10}))
-  until _e2e_row_holds "$(e2e_screen)" "$1" "$2"; do
-    ((SECONDS >= deadline)) && e2e_fail "timed out waiting for line $1 to contain '$2'"
-    sleep 0.05
-  done
+  _e2e_until "${3:-$E2E_WAIT}" "line $1 to contain '$2'" _e2e_line_holds "$1" "$2"
 }
 
 e2e_expect_window_line() {
@@ -260,23 +341,15 @@ e2e_expect_window_line() {
     || e2e_fail "window line $1 of the view does not contain '$2'"
 }
 
-_e2e_wait() {  # kind text timeout
-  local kind=$1 text=$2 timeout=${3:-10}
-  local deadline=$((SECONDS + timeout)) screen
-  while :; do
-    case $kind in
-      for) [[ $(e2e_window) == *"$text"* ]] && return 0 ;;
-      gone) [[ $(e2e_window) != *"$text"* ]] && return 0 ;;
-      match) grep -Eq -- "$text" <<<"$(e2e_screen)" && return 0 ;;
-    esac
-    ((SECONDS >= deadline)) && e2e_fail "timed out after ${timeout}s waiting ($kind) for '$text'"
-    sleep 0.05
-  done
-}
+_e2e_window_has() { [[ $(e2e_window) == *"$1"* ]]; }
+_e2e_window_lacks() { [[ $(e2e_window) != *"$1"* ]]; }
+_e2e_screen_matches() { grep -Eq -- "$1" <<<"$(e2e_screen)"; }
 
-e2e_wait_for() { _e2e_wait for "$1" "${2:-10}"; }
-e2e_wait_gone() { _e2e_wait gone "$1" "${2:-10}"; }
-e2e_wait_screen() { _e2e_wait match "$1" "${2:-10}"; }
+e2e_wait_for() { _e2e_until "${2:-$E2E_WAIT}" "'$1' in the window" _e2e_window_has "$1"; }
+e2e_wait_gone() { _e2e_until "${2:-$E2E_WAIT}" "'$1' to go" _e2e_window_lacks "$1"; }
+e2e_wait_screen() {
+  _e2e_until "${2:-$E2E_WAIT}" "the screen to match '$1'" _e2e_screen_matches "$1"
+}
 
 e2e_resize() {
   _e2e_tmux resize-window -t e2e:0 -x "$1" -y "$2" || e2e_fail "resize to $1x$2"
@@ -299,13 +372,67 @@ e2e_signal() {
   kill -s "$1" "$pid" || e2e_fail "could not send SIG$1 to $pid"
 }
 
+e2e_wait_until() {
+  local what=$1
+  shift
+  _e2e_until "$E2E_WAIT" "$what" "$@"
+}
+
+# Succeeds when process `pid` is in one of the states given (R, S, T, ...).
+_e2e_in_state() {  # pid states
+  local stat
+  stat=$(<"/proc/$1/stat") 2>/dev/null || e2e_fail "process $1 is gone"
+  stat=${stat##*) }
+  [[ $2 == *"${stat:0:1}"* ]]
+}
+
+e2e_wait_stopped() {
+  local pid=${1:-$(e2e_pid)}
+  _e2e_until "${2:-$E2E_WAIT}" "process $pid to stop" _e2e_in_state "$pid" Tt
+}
+
+e2e_wait_idle() {
+  local pid=${1:-$(e2e_pid)}
+  _e2e_until "${2:-$E2E_WAIT}" "process $pid to wait again" _e2e_in_state "$pid" S
+}
+
+# Sets _e2e_read to the bytes that process `pid` has read so far.
+_e2e_count_reads() {  # pid
+  local key value
+  while read -r key value; do
+    [[ $key == rchar: ]] && _e2e_read=$value && return 0
+  done 2>/dev/null <"/proc/$1/io"
+  e2e_fail "no count of the reads of process $1"
+}
+
+e2e_reads() {
+  _e2e_count_reads "${1:-$(e2e_pid)}"
+  echo "$_e2e_read"
+}
+
+_e2e_read_at_least() {  # count pid
+  _e2e_count_reads "$2"
+  ((_e2e_read >= $1))
+}
+
+e2e_wait_reads() {
+  local pid=${2:-$(e2e_pid)}
+  _e2e_until "${3:-$E2E_WAIT}" "process $pid to read $1 bytes" _e2e_read_at_least "$1" "$pid"
+}
+
+_e2e_queued_at_least() {  # count tty
+  local queued
+  queued=$("${E2E_TTY_QUEUE:?the tty_queue program}" "$2") || e2e_fail "tty_queue $2 failed"
+  ((queued >= $1))
+}
+
+e2e_wait_queued() {
+  _e2e_until "${2:-$E2E_WAIT}" "$1 bytes typed and unread" \
+    _e2e_queued_at_least "$1" "$(e2e_pane_tty)"
+}
+
 e2e_wait_exit() {
-  local timeout=${1:-10}
-  local deadline=$((SECONDS + timeout))
-  while [[ ! -s $E2E_DIR/status ]]; do
-    ((SECONDS >= deadline)) && e2e_fail "the program did not end within ${timeout}s"
-    sleep 0.05
-  done
+  _e2e_until "${1:-$E2E_WAIT}" "the program to end" test -s "$E2E_DIR/status"
   E2E_STATUS="$(cat "$E2E_DIR/status")"
 }
 

@@ -28,11 +28,11 @@ expect_modes_now() {
 # Starts `program` in the pack behind a line of the user's own: litview on its
 # first screen, appform on into the writer's form.
 start_program() {  # program
-  e2e_start -C "$pack" -- bash -c 'echo "USER LINE"; sleep 0.3; exec "$0"' "${binary[$1]}"
+  e2e_start -C "$pack" -- bash -c 'echo "USER LINE"; exec "$0"' "${binary[$1]}"
   e2e_wait_for "${ready[$1]}"
   if [[ $1 == appform ]]; then
     e2e_keys Enter
-    e2e_wait_for "Morvane Writer Application" 5
+    e2e_wait_for "Morvane Writer Application"
   fi
 }
 
@@ -87,9 +87,8 @@ done
 # -- A terminal that cannot place the cursor: one line, status 1, nothing drawn
 for program in litview appform; do
   err=$E2E_DIR/dumb.err
-  E2E_PROMPT="" E2E_TERM=dumb e2e_start -C "$pack" -- bash -c 'sleep 0.3; exec "$0" 2>"$1"' \
-    "${binary[$program]}" "$err"
-  e2e_record_output "$E2E_DIR/dumb.out"
+  E2E_PROMPT="" E2E_TERM=dumb e2e_start -C "$pack" -o "$E2E_DIR/dumb.out" -- \
+    bash -c 'exec "$0" 2>"$1"' "${binary[$program]}" "$err"
   e2e_wait_exit
   expect_status 1 "$program on TERM=dumb"
   [[ "$(wc -l <"$err")" == 1 && "$(cat "$err")" == "$program: "*"TERM=dumb"* ]] \
@@ -101,8 +100,7 @@ done
 
 # -- A VT100: sixteen colours at most, whatever COLORTERM says, and no questions
 # but the device attributes, which every VT answers ----------------------------
-E2E_TERM=vt100 e2e_start -C "$pack" -- bash -c 'sleep 0.3; exec "$0"' "${binary[litview]}"
-e2e_record_output "$E2E_DIR/vt100.out"
+E2E_TERM=vt100 e2e_start -C "$pack" -o "$E2E_DIR/vt100.out" -- "${binary[litview]}"
 e2e_wait_for "${ready[litview]}"
 e2e_keys Escape
 e2e_wait_exit
@@ -119,7 +117,7 @@ vt100_out="$(cat -v "$E2E_DIR/vt100.out")"
 # /dev/null, nothing back.
 e2e_start -C "$pack" -- bash -c 'exec script -qec "$0" /dev/null </dev/null' \
   "${binary[litview]}"
-e2e_wait_for "${ready[litview]}" 5
+e2e_wait_for "${ready[litview]}"
 
 # -- A runtime error where standard output is not the screen -------------------
 # To a full device, with standard error on the terminal: the line comes below
@@ -130,7 +128,7 @@ e2e_keys 1
 e2e_wait_exit
 expect_status 101 "litview >/dev/full"
 e2e_expect_tty_restored
-e2e_wait_screen '^litview: Runtime error 101 at 0000:[0-9A-F]{4}\.$' 2
+e2e_wait_screen '^litview: Runtime error 101 at 0000:[0-9A-F]{4}\.$'
 # Into a pipe that closes early, with standard error to a file: the reader gets
 # the first bytes of the menu and no more, standard error the line. The first
 # menu fits in the pipe; the second, after S, finds it closed.
@@ -139,7 +137,7 @@ e2e_start -C "$pack" -- bash -c \
   "${binary[litview]}" "$E2E_DIR/pipe.err" "$E2E_DIR/pipe.out"
 e2e_wait_for "${ready[litview]}"
 e2e_keys 1
-e2e_wait_screen '^ {12}[A-Z]{2}-[A-Z]+ ' 10  # the list, in the first design's columns
+e2e_wait_screen '^ {12}[A-Z]{2}-[A-Z]+ '  # the list, in the first design's columns
 e2e_keys s
 e2e_wait_exit
 [[ $E2E_STATUS != 0 ]] || e2e_fail "litview | head -c 10 ended as a success"

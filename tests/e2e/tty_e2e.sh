@@ -30,6 +30,7 @@ e2e_wait_for "COUNT 10"
 e2e_expect_line 8 "KEYS 4800 5000 4B00 4D00 4700 4F00 4900 5100 5200 5300"
 e2e_keys F1 F11 F12 Enter Tab BTab BSpace
 e2e_keys Escape
+e2e_wait_for "COUNT 18"
 e2e_keys M-q M-n C-a a Z 5
 e2e_keys -l 'é€'
 e2e_wait_for "COUNT 25"
@@ -98,8 +99,9 @@ e2e_start -- bash -c '"$0" restore & echo $! >"$1"; wait $!; echo "STATUS $?"
 e2e_wait_for READY
 probe_pid="$(cat "$E2E_DIR/probe.pid")"
 kill -STOP "$probe_pid"
+e2e_wait_stopped "$probe_pid"
 e2e_keys -l 'abc'
-sleep 0.2
+e2e_wait_queued 3
 kill -TERM "$probe_pid"
 kill -CONT "$probe_pid"
 e2e_wait_for "STATUS 143"
@@ -112,7 +114,7 @@ e2e_start -- "$probe" restore
 e2e_wait_for READY
 e2e_record_output "$E2E_DIR/after_stop.out"
 e2e_signal STOP
-sleep 0.2
+e2e_wait_stopped
 e2e_signal CONT
 e2e_keys a
 e2e_wait_for "LAST 1E61 COUNT 1"
@@ -139,8 +141,7 @@ e2e_wait_exit
   || e2e_fail "two tones gave $(tr -cd '\a' <"$E2E_DIR/bell.out" | wc -c) bells"
 
 # -- The kitty keyboard protocol: asked for, taken up when the terminal has it, undone
-e2e_start -- bash -c 'sleep 0.5; exec "$0"' "$probe"
-e2e_record_output "$E2E_DIR/kitty.out"
+e2e_start -o "$E2E_DIR/kitty.out" -- "$probe"
 e2e_wait_for READY
 e2e_keys -l $'\e[?1u'  # the terminal's answer: it speaks the protocol
 e2e_keys -l $'\e[27u' $'\e[113;3u'
@@ -158,8 +159,7 @@ kitty_out="$(cat -v "$E2E_DIR/kitty.out")"
   || e2e_fail "the protocol was not taken up and undone once each"
 
 # -- xterm's Alt as an 8-bit character: the ESC prefix asked for, and undone --
-e2e_start -- bash -c 'sleep 0.5; exec "$0"' "$probe"
-e2e_record_output "$E2E_DIR/meta.out"
+e2e_start -o "$E2E_DIR/meta.out" -- "$probe"
 e2e_wait_for READY
 e2e_keys -l $'\e[?1036;2$y'  # xterm's answer: the mode is off
 e2e_keys M-n
@@ -190,8 +190,14 @@ e2e_resize 60 20
 e2e_wait_for "Terminal too small."
 e2e_wait_for "now 60 x 20."
 # Keys typed at the notice are dropped: the screen they would act on is hidden.
-e2e_keys b f F10 Escape
-sleep 0.3
+# (The probe runs under the shell started above, whose child it is.) The
+# screen comes back once the probe has read all eight bytes and waits again.
+probe_pid=$(<"/proc/$(e2e_pid)/task/$(e2e_pid)/children")
+reads=$(e2e_reads $probe_pid)
+e2e_keys Escape
+e2e_keys b f F10
+e2e_wait_reads $((reads + 8)) $probe_pid
+e2e_wait_idle $probe_pid
 e2e_resize 80 25
 e2e_wait_for "TTY PROBE"
 e2e_expect_line 2 "Box: ╔═╦╗░▒▓█☺♥⌂"
@@ -213,14 +219,14 @@ e2e_wait_for READY
 e2e_expect_line 25 "Bottom right corner:"
 # A resize is followed at once, whichever way.
 e2e_resize 80 24
-e2e_wait_screen "^Bottom right corner: +#$" 2
+e2e_wait_screen "^Bottom right corner: +#$"
 # Row 25 holds something, row 1 too: the first empty row is left out instead.
 e2e_expect_line 6 "READY"
 [[ "$(e2e_line 24)" == "Bottom right corner:"*"#" ]] || e2e_fail "row 25 not shown: $(e2e_screen)"
 e2e_resize 79 24
 e2e_wait_for "Needs 80 x 24,"
 e2e_resize 100 30
-e2e_wait_screen "^TTY PROBE" 2
+e2e_wait_screen "^TTY PROBE"
 [[ "$(e2e_window | sed -n 3p)" == "$(printf '%10s' '')TTY PROBE" ]] \
   || e2e_fail "not centred after a resize: $(e2e_window | sed -n 3p)"
 e2e_keys F10

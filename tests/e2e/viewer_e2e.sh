@@ -17,20 +17,21 @@ entry() { grep -v '^#' "$catalogue" | grep -v '^[[:space:]]*$' | sed -n "${1}p" 
 # The screen line (from 1) of list row r (1 to 8).
 list_line() { echo $(($1 + 11)); }
 
-# Waits up to 5 s for line `row` of the coloured screen to show a background
-# of blue (design 1's bar) or red (design 2's), in 24-bit or 16-colour form;
-# fails if it does not.
+# Succeeds when line `row` of the coloured screen matches `pattern`.
+colour_line_matches() {  # row pattern
+  e2e_screen_colour | sed -n "${1}p" | grep -Eq "$2"
+}
+
+# Waits for line `row` of the coloured screen to show a background of blue
+# (design 1's bar) or red (design 2's), in 24-bit or 16-colour form; fails if
+# it does not.
 expect_bar_on() {
-  local row=$1 colour=$2 pattern deadline=$((SECONDS + 5))
+  local row=$1 colour=$2 pattern
   case $colour in
     blue) pattern='48;2;0;0;170|(\[|;)44(m|;)' ;;
     red) pattern='48;2;170;0;0|(\[|;)41(m|;)' ;;
   esac
-  until e2e_screen_colour | sed -n "${row}p" | grep -Eq "$pattern"; do
-    ((SECONDS < deadline)) \
-      || e2e_fail "no $colour bar on line $row: $(e2e_screen_colour | sed -n "${row}p" | cat -v)"
-    sleep 0.1
-  done
+  e2e_wait_until "a $colour bar on line $row" colour_line_matches "$row" "$pattern"
 }
 
 # The last line of a piece with some plain words, as the screen shows it.
@@ -50,15 +51,17 @@ e2e_expect_line 3 " 1] Hollow-Fenix [Morvane]"
 e2e_expect_line 4 " 2] Quillon [KRiX]"
 e2e_expect_line 6 " Selection >"
 e2e_expect_line 8 "[S] will switch menu interfaces in viewer."
+reads=$(e2e_reads)
 e2e_keys x Enter
-sleep 0.3
+e2e_wait_reads $((reads + 2))
+e2e_wait_idle
 [[ $(e2e_line 6) == " Selection >" || $(e2e_line 6) == " Selection > " ]] \
   || e2e_fail "a dropped key was echoed: '$(e2e_line 6)'"
 
 e2e_keys 1
-e2e_wait_for "What is Morvane?" 5
-e2e_wait_for "Filename" 10
-e2e_wait_for "$(entry 1 2)" 5
+e2e_wait_for "What is Morvane?"
+e2e_wait_for "Filename"
+e2e_wait_for "$(entry 1 2)"
 e2e_expect_line 10 "LIT Artist"
 e2e_expect_line 21 "Viewer coded by TarnVesk [Morvane]"
 e2e_expect_line "$(list_line 1)" "$(entry 1 1)"
@@ -67,27 +70,27 @@ expect_bar_on "$(list_line 1)" blue
 e2e_keys Down Down
 expect_bar_on "$(list_line 3)" blue
 e2e_keys Enter
-e2e_wait_for "[[ Press Any Key ]]" 30
+e2e_wait_for "[[ Press Any Key ]]" 60
 [[ $(e2e_screen) != *"File Not Found."* ]] || e2e_fail "the shipped piece was not found"
 piece_text=$(plain_line_of "$pack/$(entry 3 1).lit")
 if [[ -n $piece_text ]]; then
-  e2e_wait_for "$piece_text" 5
+  e2e_wait_for "$piece_text"
 fi
 e2e_keys Space
-e2e_wait_for "Filename" 5
-e2e_wait_for "$(entry 3 2)" 5
+e2e_wait_for "Filename"
+e2e_wait_for "$(entry 3 2)"
 expect_bar_on "$(list_line 3)" blue
 
 e2e_keys s
-e2e_wait_for "File Name" 5
-e2e_wait_for "Writer" 5
-e2e_wait_gone "LIT Artist" 5
+e2e_wait_for "File Name"
+e2e_wait_for "Writer"
+e2e_wait_gone "LIT Artist"
 e2e_expect_line 22 "ANSi Menu: Quillon [KRiX'94]"
 expect_bar_on "$(list_line 3)" red
 
 e2e_keys Escape
-e2e_wait_for "Viewer programmed by : Tarn Vesk [Morvane]" 10
-e2e_wait_exit 10
+e2e_wait_for "Viewer programmed by : Tarn Vesk [Morvane]"
+e2e_wait_exit
 [[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS, expected 0"
 e2e_expect_line 13 "ANSI by : Quillon [KRiX], Hollow-Fenix [Morvane]"
 # The credits stay; the shell's prompt starts on row 22, where they left the cursor.
@@ -101,12 +104,12 @@ e2e_wait_for "Choose menu interface :"
 e2e_keys 1
 # The picture goes to the file; the list is still painted on the screen, in
 # the columns of the design.
-e2e_wait_screen "^.{12}$(entry 1 1)" 10
+e2e_wait_screen "^.{12}$(entry 1 1)"
 e2e_keys s
-e2e_wait_screen "^.{9}$(entry 1 1)" 10
+e2e_wait_screen "^.{9}$(entry 1 1)"
 e2e_keys Escape
-e2e_wait_for "Viewer programmed by : Tarn Vesk [Morvane]" 10
-e2e_wait_exit 10
+e2e_wait_for "Viewer programmed by : Tarn Vesk [Morvane]"
+e2e_wait_exit
 [[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS with output to a file, expected 0"
 { "$dump" 1 && "$dump" 2; } >"$E2E_DIR/menus.expected" || e2e_fail "could not dump the menu streams"
 cmp "$out" "$E2E_DIR/menus.expected" \

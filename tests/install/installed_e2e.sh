@@ -63,9 +63,9 @@ read_first_piece() {
   e2e_start -C "$dir" -- "$installed/bin/litview" "$@"
   e2e_wait_for "Choose menu interface :"
   e2e_keys 1
-  e2e_wait_for "Filename" 15
+  e2e_wait_for "Filename"
   e2e_keys Enter
-  e2e_wait_for "[[ Press Any Key ]]" 30
+  e2e_wait_for "[[ Press Any Key ]]" 60
   screen=$(e2e_screen)
   e2e_stop
 }

@@ -7,12 +7,20 @@ import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 
 import {grab, read_atlas, screen_text} from './screen_reader.mjs';
+import {scaled} from './time_scale.mjs';
 
 const source = process.env.LITPACK_SOURCE_DIR;
 export const atlas = read_atlas(process.env.LITPACK_GLYPH_ATLAS);
 
+// A wait's deadline, generous: a busy machine makes the test wait longer,
+// not fail.
+export const wait_ms = scaled(30000);
+// The first screen waits for the module to load and compile, which a busy
+// machine can make slow.
+export const first_screen_ms = scaled(60000);
+
 // Waits until the screen satisfies `ready`; answers the pixels then.
-export async function until(page, what, ready, timeout_ms = 5000) {
+export async function until(page, what, ready, timeout_ms = wait_ms) {
   const give_up = Date.now() + timeout_ms;
   for (;;) {
     const pixels = await grab(page);
@@ -28,14 +36,11 @@ export async function until(page, what, ready, timeout_ms = 5000) {
   }
 }
 
-// The first screen waits for the module to load and compile, which a busy
-// machine can make slow.
-export const first_screen_ms = 15000;
-
 // Waits for the program to end with exit code 0; the page must have raised
 // no error meanwhile.
 export async function ended_well(page) {
-  await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+  await page.waitForFunction(
+      () => document.body.dataset.exitCode === '0', null, {timeout: wait_ms});
   assert.deepEqual(page.errors, []);
   await page.context().close();
 }

@@ -13,6 +13,8 @@ import {gzipSync} from 'node:zlib';
 
 import {largest_file_bytes, serve} from '../../web/serve.mjs';
 
+import {scaled} from './time_scale.mjs';
+
 const scratch = mkdtempSync(join(tmpdir(), 'serve-test-'));
 const site = join(scratch, 'site');
 let server;
@@ -136,7 +138,7 @@ test('a port already taken is said in one line, with status 1', async () => {
   const run = spawnSync(
       process.execPath,
       [fileURLToPath(new URL('../../web/serve.mjs', import.meta.url)), site, port],
-      {encoding: 'utf8', timeout: 10000});
+      {encoding: 'utf8', timeout: scaled(10000)});
   assert.equal(run.status, 1);
   assert.match(run.stderr, /^serve\.mjs: cannot serve the site: .*EADDRINUSE.*\n$/);
 });

@@ -16,6 +16,7 @@ import {
   saved_as_the_terminal_saves, shows, until, writer_sample
 } from './runs.mjs';
 import {cell} from './screen_reader.mjs';
+import {scaled} from './time_scale.mjs';
 
 const site = process.env.LITPACK_WEB_SITE;
 let chrome;
@@ -102,9 +103,9 @@ test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async
       };
     }
   });
-  await page.waitForTimeout(2000);
+  await page.waitForTimeout(scaled(2000));
   const calls_before = await page.evaluate(() => window.calls);
-  await page.waitForTimeout(1000);
+  await page.waitForTimeout(scaled(1000));
   assert.equal(
       await page.evaluate(() => window.calls), calls_before,
       'the program ran while the menu waits for a key');
@@ -117,7 +118,8 @@ test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async
   });
   await page.keyboard.press('Enter');
   const piece = piece_lines(entries[1][0]);
-  const ended = await until(page, 'end of the piece', shows('[[ Press Any Key ]]'), 10000);
+  const ended =
+      await until(page, 'end of the piece', shows('[[ Press Any Key ]]'), scaled(60000));
   assert.ok(shows(piece[piece.length - 1])(ended.text), 'the piece\'s last line is shown');
   // Each picture in which the text reached a lower row: when, and how low.
   const growth = await page.evaluate(() => {
@@ -248,7 +250,7 @@ test(
         await new Promise((done) => setTimeout(done, 50));
         Module.pageSilence();
       });
-      await page.waitForTimeout(500);
+      await page.waitForTimeout(scaled(500));
       const [tones, state] = await page.evaluate(() => [window.tones, window.audio.state]);
       assert.equal(tones.length, 1);
       assert.ok(tones[0] > 0.04, `the beep lasted ${tones[0]} s on the audio clock`);

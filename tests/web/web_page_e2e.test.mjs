@@ -9,9 +9,10 @@ import {inflateSync} from 'node:zlib';
 import {desktop, phone, start} from './browser.mjs';
 import {
   catalogue, ended_well, first_screen_ms, leave_form_generator, piece_lines,
-  saved_as_the_terminal_saves, shows, until, writer_sample
+  saved_as_the_terminal_saves, shows, until, wait_ms, writer_sample
 } from './runs.mjs';
 import {columns, rows} from './screen_reader.mjs';
+import {scaled} from './time_scale.mjs';
 
 let chrome;
 
@@ -43,7 +44,7 @@ async function read_out(page) {
           (row) => ({text: row.textContent, marked: row.getAttribute('aria-current') === 'true'})));
 }
 
-async function until_read(page, what, ready, timeout_ms = 5000) {
+async function until_read(page, what, ready, timeout_ms = wait_ms) {
   const give_up = Date.now() + timeout_ms;
   for (;;) {
     const region = await read_out(page);
@@ -95,7 +96,7 @@ test('a phone: the viewer by taps alone, its screen read out', async () => {
           region.some((row) => row.marked && row.text.includes(entries[1][1])));
 
   await tap(page, 'Enter');
-  await until(page, 'end of the piece', shows('[[ Press Any Key ]]'), 10000);
+  await until(page, 'end of the piece', shows('[[ Press Any Key ]]'), scaled(60000));
   const piece = piece_lines(entries[1][0]);
   await until_read(page, 'the piece', reads(piece[piece.length - 1]));
   await tap(page, 'Enter');
