@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 #include "host/tty/renderer.h"
@@ -24,6 +26,14 @@ namespace {
 
 constexpr int steps = 20;
 constexpr std::uint32_t step_ms = 20;
+
+// LITPACK_TEST_TIME_SCALE (default 1): the times that a busy machine
+// stretches, longer on a slow one, as in the end-to-end tests.
+double time_scale() {
+  const char* text = std::getenv("LITPACK_TEST_TIME_SCALE");
+  const double scale = text != nullptr ? std::atof(text) : 1.0;
+  return scale > 0 ? scale : 1.0;
+}
 
 // A whole screen a step: the step's number over rows of shades that change
 // from step to step, so that each frame is as large as a fade's.
@@ -63,6 +73,18 @@ enum class Answers {
   interrupted,
 };
 
+// Where the next large frame in `out` from `from` ends: with the cursor shown
+// again, or its synchronized update closed; npos when none has ended yet.
+std::size_t frame_end(const std::string& out, std::size_t from) {
+  std::size_t end = std::string::npos;
+  for (const char* marker : {"\x1b[?25h", "\x1b[?2026l"}) {
+    const std::size_t at = out.find(marker, from);
+    if (at != std::string::npos && (end == std::string::npos || at + std::strlen(marker) < end))
+      end = at + std::strlen(marker);
+  }
+  return end;
+}
+
 struct Played {
   std::string steps_seen;  // a letter for each step the screen showed, in order
   int frame_queries = 0;
@@ -90,6 +112,21 @@ Played play_terminal(Answers answers) {
   const ScreenImage& last = images[steps - 1];
   VtermScreen screen;
   std::string out;
+  std::size_t fed = 0;     // the bytes of `out` that the screen has read
+  std::size_t frames = 0;  // where the next frame's end is looked for
+  // The screen read up to `end` of `out`: which step it shows, if any.
+  auto look_at = [&](std::size_t end) {
+    if (end > fed) {
+      screen.feed(std::string_view(out).substr(fed, end - fed));
+      fed = end;
+    }
+    for (int step = 0; step < steps; ++step) {
+      const char letter = static_cast<char>('a' + step);
+      if (screen.mismatch(images[step], ColourDepth::direct).empty() &&
+          (played.steps_seen.empty() || played.steps_seen.back() != letter))
+        played.steps_seen += letter;
+    }
+  };
   std::size_t scanned = 0;
   int queries = 0;
   int held = 0;
@@ -97,9 +134,11 @@ Played play_terminal(Answers answers) {
   auto reply = [&] { (void)!write(master, answer, sizeof answer - 1); };
   bool interrupt_sent = false;
   bool answered_late = false;
+  // Only a run that hangs goes on for this long.
+  const int hang_ms = static_cast<int>(10'000 * time_scale());
   for (;;) {
     pollfd p{master, POLLIN, 0};
-    const int ready = poll(&p, 1, interrupt_sent && held > 0 ? 200 : 10'000);
+    const int ready = poll(&p, 1, interrupt_sent && held > 0 ? 200 : hang_ms);
     if (ready == 0 && interrupt_sent && held > 0) {
       for (; held > 0; --held)
         reply();
@@ -117,13 +156,6 @@ Played play_terminal(Answers answers) {
       break;  // the program has ended
     }
     out.append(bytes, static_cast<std::size_t>(n));
-    screen.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
-    for (int step = 0; step < steps; ++step) {
-      const char letter = static_cast<char>('a' + step);
-      if (screen.mismatch(images[step], ColourDepth::direct).empty() &&
-          (played.steps_seen.empty() || played.steps_seen.back() != letter))
-        played.steps_seen += letter;
-    }
     for (std::size_t at; (at = out.find("\x1b[c", scanned)) != std::string::npos;) {
       scanned = at + 3;
       const bool start_up = queries++ == 0;
@@ -132,6 +164,13 @@ Played play_terminal(Answers answers) {
       else if (!start_up && (answers == Answers::held || answers == Answers::interrupted))
         ++held;
     }
+    // The answers go first, as soon as the queries come, before the screen
+    // is looked at: after each large frame, and after a small one at the end
+    // of what came, so that a read that took several frames at once, on a
+    // busy machine, still shows each.
+    for (std::size_t end; (end = frame_end(out, frames)) != std::string::npos; frames = end)
+      look_at(end);
+    look_at(out.size());
     if (answers == Answers::interrupted && held > 0 && !interrupt_sent) {
       (void)!write(master, "\x03", 1);
       interrupt_sent = true;
