@@ -134,8 +134,11 @@ Played play_terminal(Answers answers) {
   auto reply = [&] { (void)!write(master, answer, sizeof answer - 1); };
   bool interrupt_sent = false;
   bool answered_late = false;
-  // Only a run that hangs goes on for this long.
-  const int hang_ms = static_cast<int>(10'000 * time_scale());
+  // Only a run that hangs is silent for this long. A terminal whose first
+  // answer was slow, as on a busy machine, is taken as remote and slow until
+  // frames' answers tell its rate, and the run may wait half a minute at its
+  // end for the answer to a large frame.
+  const int hang_ms = static_cast<int>(60'000 * time_scale());
   for (;;) {
     pollfd p{master, POLLIN, 0};
     const int ready = poll(&p, 1, interrupt_sent && held > 0 ? 200 : hang_ms);
