@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -250,6 +251,15 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheLinksJitterAndRateNotItsLength) {
     d.feed("[", wait - 1);
     d.expire(2 * wait - 2);
     d.feed("A", 2 * wait - 2);
+    EXPECT_EQ(d.take(), "4800");
+    // So is one whose second piece strays by most of the link's jitter (up to
+    // the second the wait is at most), later than a steady link would wait.
+    const std::uint64_t stray_us = std::min<std::uint64_t>(link.jitter_us, 1'000'000) * 4 / 5;
+    const auto late =
+        escape_wait_for_link(0, link.bytes_per_s) - 1 + static_cast<std::uint32_t>(stray_us / 1000);
+    d.feed("\x1b", 1000);
+    d.expire(1000 + late);
+    d.feed("[A", 1000 + late);
     EXPECT_EQ(d.take(), "4800");
     // A lone ESC is the key once the wait is over, not before.
     d.feed("\x1b", 10'000);
