@@ -95,13 +95,13 @@ dir="$E2E_DIR/eight_bit_alt"
 mkdir -p "$dir"
 start_after_user_lines "$dir"
 e2e_keys Enter
-e2e_wait_for "Morvane Writer Application" 5
+e2e_wait_for "Morvane Writer Application"
 e2e_keys -l "ñ"
-e2e_wait_screen "Handle: +ñ" 5
+e2e_wait_screen "Handle: +ñ"
 e2e_keys Escape
-e2e_wait_for "Apply for position of: Writer" 5
+e2e_wait_for "Apply for position of: Writer"
 e2e_keys -l "ñ"
-e2e_wait_for "Why run the damn generator if you don't make any apps?!?" 5
+e2e_wait_for "Why run the damn generator if you don't make any apps?!?"
 e2e_keys Space
 expect_user_screen_back
 # A signal in the middle of the save's writes ends the run: the terminal is
