@@ -134,6 +134,26 @@ test(
       await leave_form_generator(page, (key) => tap(page, key));
     });
 
+test(
+    'on a desktop the keys on screen come when the reader asks, and a click on one is that key',
+    async () => {
+      // A window with room for the screen at its own size beside the keys.
+      const page =
+          await chrome.page('litview.html', null, {viewport: {width: 1280, height: 1024}});
+      await until(page, 'prompt', shows('Choose menu interface :'), first_screen_ms);
+      const keys = page.getByRole('group', {name: 'The PC\'s keys'});
+      const toggle = page.getByRole('button', {name: 'Keys on screen'});
+      assert.equal(await keys.isVisible(), false);
+      assert.equal(await toggle.getAttribute('aria-pressed'), 'false');
+      await toggle.click();
+      assert.equal(await keys.isVisible(), true);
+      assert.equal(await toggle.getAttribute('aria-pressed'), 'true');
+      await page.getByRole('button', {name: '1', exact: true}).click();
+      await until(page, 'menu', shows(catalogue()[0][1]));
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+      await page.context().close();
+    });
+
 // The colours of a PNG as Chromium writes its screenshots: 8 bits a
 // channel, no interlace.
 function png_colours(png) {
@@ -264,10 +284,11 @@ test('text from every input path becomes the keys that type it, each once', asyn
       'Niëxéé'
     ],
     [
-      'a paste with the focus elsewhere, a character outside the code page dropped', async () => {
+      'a paste with the focus elsewhere, a character outside the code page and an Escape dropped',
+      async () => {
         await page.evaluate(() => {
           document.activeElement.blur();
-          return navigator.clipboard.writeText('Ab€c');
+          return navigator.clipboard.writeText('Ab€\x1Bc');
         });
         await page.keyboard.press('Control+V');
       },

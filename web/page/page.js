@@ -153,6 +153,8 @@ function read_out_screen() {
 function take_text(push_key) {
   const typing = document.getElementById('typing');
   const named = (key) => ({key, code: '', shift: false, alt: false, ctrl: false});
+  // A line break types Enter and a tab Tab; the key table drops any other
+  // control character, which no key typed as text.
   const key_of = (character) =>
       named(character === '\n' ? 'Enter' : character === '\t' ? 'Tab' : character);
   let composing = false;
