@@ -14,24 +14,40 @@ endfunction()
 
 include(GoogleTest)
 
-# litpack_test(NAME SOURCES... LIBS ...): a GoogleTest binary whose cases are
-# tests of their own, NAME.Suite.Case, so that ctest -j runs them side by side
-# and a slow case does not hold up the rest of its binary.
+# litpack_runs_on(TARGET HOST): the program, test or tool TARGET runs on the
+# host HOST (tty, scripted or web): it links that host, which also meets the
+# host seam of the PC it links (see platform/host).
+function(litpack_runs_on target host)
+  target_link_libraries(${target} PRIVATE host_${host})
+  set_target_properties(${target} PROPERTIES LITPACK_HOST host_${host})
+endfunction()
+
+# litpack_test(NAME SOURCES... LIBS ... [HOST host]): a GoogleTest binary whose
+# cases are tests of their own, NAME.Suite.Case, so that ctest -j runs them
+# side by side and a slow case does not hold up the rest of its binary; on
+# HOST when it runs the PC.
 function(litpack_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "HOST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(ARG_HOST)
+    litpack_runs_on(${name} ${ARG_HOST})
+  endif()
   # The cases are listed when ctest starts; a sanitized binary on a loaded
   # machine may take a while to list them.
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        NO_PRETTY_VALUES)
 endfunction()
 
-# litpack_bench(NAME SOURCES... LIBS ...): a Google Benchmark binary (not run by the tests).
+# litpack_bench(NAME SOURCES... LIBS ... [HOST host]): a Google Benchmark binary
+# (not run by the tests); on HOST when it runs the PC.
 function(litpack_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "HOST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  if(ARG_HOST)
+    litpack_runs_on(${name} ${ARG_HOST})
+  endif()
 endfunction()
 
 # Adds every direct subdirectory that has a CMakeLists.txt, in name order, so
@@ -83,7 +99,8 @@ function(litpack_program name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} host_tty host_launch)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} host_launch)
+  litpack_runs_on(${name} tty)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # A stripped install (the package's) also drops the compilers' names, the
