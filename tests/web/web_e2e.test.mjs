@@ -31,18 +31,19 @@ after(async () => {
 const blue = 0x0000AA, black = 0x000000;
 
 test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async () => {
-  // The states the page's audio contexts go through: running only while a
-  // tone sounds. Each is noted as the page's resume or suspend takes effect:
-  // a state change event comes later, and on a busy machine may find the
-  // context already in the next state.
+  // What the page asks of its audio context, in order: a state read when
+  // its change is told can be a later one's.
   const page = await chrome.page('litview.html', () => {
-    window.audio_states = [];
+    window.audio_calls = [];
     const Context = window.AudioContext;
     window.AudioContext = function() {
-      const audio = new Context();
+      const audio = window.audio = new Context();
       for (const name of ['resume', 'suspend']) {
-        const change = audio[name].bind(audio);
-        audio[name] = () => change().then(() => window.audio_states.push(audio.state));
+        const call = audio[name];
+        audio[name] = () => {
+          window.audio_calls.push(name);
+          return window.audio_settled = call.call(audio);
+        };
       }
       return audio;
     };
@@ -138,12 +139,15 @@ test('the viewer: prompt, menu and bar, a piece at its pace, the credits', async
   const pace = (last[0] - first[0]) / (last[1] - first[1]);
   assert.ok(pace > 40 && pace < 70, `lines ${pace.toFixed(1)} ms apart, not 50`);
   assert.deepEqual(await page.evaluate(() => window.tones), [2000]);
-  const states = await page.evaluate(() => window.audio_states);
-  assert.ok(
-      states.lastIndexOf('running') > states.indexOf('suspended') &&
-          states.indexOf('suspended') >= 0,
-      `the speaker's audio was not resumed for the tone: ${states}`);
-  assert.equal(states.at(-1), 'suspended', 'the audio runs on after the tone');
+  // Suspended while silent, resumed for the tone and suspended once it has
+  // ended, which can be after the piece's end shows.
+  await page.waitForFunction(() => window.audio_calls.length >= 3, null, {timeout: scaled(10000)})
+      .catch(() => {});
+  const audio = await page.evaluate(async () => {
+    await window.audio_settled;
+    return {calls: window.audio_calls, state: window.audio.state};
+  });
+  assert.deepEqual(audio, {calls: ['suspend', 'resume', 'suspend'], state: 'suspended'});
   await page.keyboard.press('Space');
   await until(page, 'menu again', shows(entries[0][1]));
   await page.keyboard.press('Escape');
