@@ -135,9 +135,10 @@ Played play_terminal(Answers answers) {
   bool interrupt_sent = false;
   bool answered_late = false;
   // Only a run that hangs is silent for this long. A terminal whose first
-  // answer was slow, as on a busy machine, is taken as remote and slow until
-  // frames' answers tell its rate, and the run may wait half a minute at its
-  // end for the answer to a large frame.
+  // answer was slow, as on a busy machine, is taken as remote and as slow as
+  // that answer allows until frames' answers tell its rate: after an answer
+  // of a tenth of a second, as slow as a modem, and the run may wait some 50 s
+  // at its end for the answer to a large frame.
   const int hang_ms = static_cast<int>(60'000 * time_scale());
   for (;;) {
     pollfd p{master, POLLIN, 0};

@@ -65,10 +65,11 @@ FadeRun run_fade(FramePacing& pacing, Link& link, std::uint64_t bytes, std::uint
   return run;
 }
 
-FramePacing answering(std::uint64_t round_trip_us) {
+FramePacing answering(std::uint64_t round_trip_us,
+                      std::uint64_t query_bytes = attributes_query_size) {
   FramePacing pacing;
   pacing_reset(pacing);
-  pacing_start(pacing, round_trip_us);
+  pacing_start(pacing, round_trip_us, query_bytes);
   return pacing;
 }
 
@@ -151,9 +152,12 @@ TEST(FramePacing, AnAnswerIsWaitedForAsLongAsTheLinkTakesForItsFrame) {
   };
   // A local terminal, whose rate is not known; 9600 bit/s, a small frame and
   // a large one: due when it has crossed and the answer come back, overdue
-  // once as late again and a margin.
+  // once as late again and a margin. A terminal that took the start-up
+  // query's 25 bytes in 5 ms, as a busy machine's own may, is taken to have
+  // at least 5000 bytes a second, not a modem's 240.
   const std::uint64_t local = 2 * (std::uint64_t{4000} * 1'000'000 / local_bytes_per_s + 50);
   for (Case c : {Case{answering(50), 4000, local + answer_margin_us},
+                 Case{answering(5000, 25), 5800, 2 * (1'160'000 + 5000) + answer_margin_us},
                  Case{at_9600_bits(), 120, 2 * 400'000 + answer_margin_us},
                  Case{at_9600_bits(), 2400, 2 * 2'300'000 + answer_margin_us}}) {
     SCOPED_TRACE(c.bytes);

@@ -26,7 +26,7 @@ bool is_local(const FramePacing& p) {
 std::uint64_t rate_taken(const FramePacing& p) {
   if (p.bytes_per_s != 0)
     return p.bytes_per_s;
-  return is_local(p) ? local_bytes_per_s : slowest_bytes_per_s;
+  return is_local(p) ? local_bytes_per_s : p.least_rate;
 }
 
 std::uint64_t transfer_us(std::uint64_t bytes, std::uint64_t bytes_per_s) {
@@ -86,10 +86,13 @@ void pacing_reset(FramePacing& pacing) {
   pacing = FramePacing{};
 }
 
-void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us) {
+void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes) {
   pacing.answers = true;
   pacing.round_trip_us = round_trip_us;
   pacing.last_answer_us = round_trip_us;
+  // The query's bytes crossed the link within the round trip.
+  const std::uint64_t shown = query_bytes * 1'000'000 / (round_trip_us > 0 ? round_trip_us : 1);
+  pacing.least_rate = shown > slowest_bytes_per_s ? shown : slowest_bytes_per_s;
   pacing.jitter_us = round_trip_us < first_jitter_us ? round_trip_us : first_jitter_us;
 }
 

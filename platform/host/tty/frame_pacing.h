@@ -30,7 +30,9 @@ inline constexpr std::uint64_t probe_interval_us = 50'000;
 // late by as long again as it should take at the link's rate, and this
 // margin for a terminal busy drawing. While the rate is not known, a local
 // terminal is taken to be as quick as a pseudo-terminal and a remote one as
-// slow as a 2400 bit/s modem.
+// slow as a 2400 bit/s modem, or as slow as the start-up query's round trip
+// allows where that is quicker: a terminal that took the query's bytes in a
+// few milliseconds, as a busy machine's own terminal may, is no modem.
 inline constexpr std::uint64_t answer_margin_us = 1'000'000;
 inline constexpr std::uint64_t local_bytes_per_s = 10'000'000;
 inline constexpr std::uint64_t slowest_bytes_per_s = 240;
@@ -51,6 +53,7 @@ struct FramePacing {
   std::uint64_t last_answer_us = 0;  // how long the last answer took
   std::uint64_t last_query_us = 0;   // when the last query went
   std::uint64_t bytes_per_s = 0;     // the link's rate as the answers show it, 0 while not known
+  std::uint64_t least_rate = 0;      // the slowest rate the start-up query's answer allows
   std::uint64_t link_free_us = 0;    // when the frames sent will have left the link
   std::uint64_t last_taken_us = 0;   // when the terminal took the last answered frame
   std::uint64_t measured_bytes = 0;  // bytes and time on the link of the recent frames, decaying
@@ -65,10 +68,10 @@ struct FramePacing {
 // A terminal not known to answer: every frame goes at once, with no query.
 void pacing_reset(FramePacing& pacing);
 
-// The terminal answered the start-up query `round_trip_us` after it was
-// asked; until frames' answers tell the link's jitter, it is taken as the
-// first jitter or the round trip, whichever is less.
-void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us);
+// The terminal answered the start-up query, of `query_bytes`, `round_trip_us`
+// after it was asked; until frames' answers tell the link's jitter, it is
+// taken as the first jitter or the round trip, whichever is less.
+void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes);
 
 // Whether a frame may be sent at `now_us`; a frame that is overdue makes the
 // terminal silent until it answers again: frames then go as the link's rate

@@ -19,8 +19,9 @@ struct TtyHost {
   TerminalModes modes;
   KeyDecoder decoder;
   ScreenPresenter presenter;
-  // The start-up query: when it was asked, and whether it was answered.
+  // The start-up query: when it was asked, its bytes, and whether it was answered.
   std::uint64_t asked_at_us = 0;
+  std::uint64_t asked_bytes = 0;
   bool device_answered = false;
   StdoutKind stdout_kind = StdoutKind::file;
   KeptReport report;

@@ -11,8 +11,11 @@ namespace host::tty {
 void ask_terminal(TtyHost& host, bool modes) {
   constexpr std::string_view mode_queries = "\x1b[?2026$p\x1b[?1036$p\x1b[?u";
   host.asked_at_us = now_us();
-  if (modes)
+  host.asked_bytes = attributes_query_size;
+  if (modes) {
     write_terminal(host.device, mode_queries);
+    host.asked_bytes += mode_queries.size();
+  }
   write_terminal(host.device, {attributes_query, attributes_query_size});
 }
 
@@ -39,7 +42,7 @@ void take_answer(TtyHost& host, DecodedInput input) {
       if (host.device_answered)
         pacing_answered(pacing, now_us());
       else
-        pacing_start(pacing, now_us() - host.asked_at_us);
+        pacing_start(pacing, now_us() - host.asked_at_us, host.asked_bytes);
       decoder_set_escape_wait(host.decoder,
                               escape_wait_for_link(pacing.jitter_us, pacing.bytes_per_s));
       host.device_answered = true;
