@@ -42,6 +42,10 @@ struct Script {
   std::vector<std::string> reports;
 };
 
+// The test's script, all of the host's state in one object. It outlives each
+// run (keys and standard output are set before one, frames and tones read
+// after it), and the program a test runs is a plain routine, as are the
+// host seam's functions, so the script is the test process's one.
 Script script;
 
 std::string describe_time() {

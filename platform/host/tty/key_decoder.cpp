@@ -181,7 +181,8 @@ struct Params {
   }
 };
 
-Params parse_params(const std::uint8_t* bytes, int length) {
+Params parse_params(std::span<const std::uint8_t> bytes) {
+  const auto length = static_cast<int>(bytes.size());
   Params p{};
   int i = 0;
   if (length > 0 && bytes[0] >= '<' && bytes[0] <= '?') {
@@ -274,14 +275,14 @@ void finish_final_byte_key(const Emitter& out, const Params& p, unsigned modifie
 }
 
 // A whole CSI, its bytes after "ESC [". True when it starts a paste.
-bool finish_csi(const Emitter& out, const std::uint8_t* bytes, int length, unsigned alt_prefix) {
+bool finish_csi(const Emitter& out, std::span<const std::uint8_t> bytes, unsigned alt_prefix) {
   // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-  if (length == 2 && bytes[0] == '[') {
+  if (bytes.size() == 2 && bytes[0] == '[') {
     if (bytes[1] >= 'A' && bytes[1] <= 'E')
       out.key(pc::named_key_value(pc::function_key(1u + bytes[1] - 'A'), alt_prefix));
     return false;
   }
-  const Params p = parse_params(bytes, length);
+  const Params p = parse_params(bytes);
   if (p.broken)
     return false;
   if (p.marker != 0) {
@@ -312,8 +313,8 @@ bool finish_csi(const Emitter& out, const std::uint8_t* bytes, int length, unsig
 }
 
 // A whole SS3: its final byte, perhaps after a modifier parameter.
-void finish_ss3(const Emitter& out, const std::uint8_t* bytes, int length, unsigned alt_prefix) {
-  const Params p = parse_params(bytes, length);
+void finish_ss3(const Emitter& out, std::span<const std::uint8_t> bytes, unsigned alt_prefix) {
+  const Params p = parse_params(bytes);
   if (p.broken || p.marker != 0 || p.intermediate != 0)
     return;
   const unsigned modifiers = alt_prefix | modifiers_of(p.count >= 2 ? p.get(1, 1) : p.get(0, 1));
@@ -446,13 +447,13 @@ void sequence_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
     return;
   const bool whole = !d.overflow;
   const unsigned alt_prefix = d.alt_prefix ? modifier::alt : 0;
-  const int length = d.length;
+  const std::span<const std::uint8_t> sequence(d.sequence, d.length);
   go_ground(d);
   if (!whole)
     return;
   if (!csi)
-    finish_ss3(out, d.sequence, length, alt_prefix);
-  else if (finish_csi(out, d.sequence, length, alt_prefix))
+    finish_ss3(out, sequence, alt_prefix);
+  else if (finish_csi(out, sequence, alt_prefix))
     start_paste(d);
 }
 
