@@ -76,7 +76,8 @@
 #   e2e_wait_until what command [args...]  runs the command until it succeeds, as the
 #                           waits above do; on time-out fails, saying it waited for `what`
 #   e2e_wait_queued count [timeout_s]  waits until `count` typed bytes wait unread in the
-#                           window's terminal (for a program that is stopped)
+#                           window's terminal (for a program that is stopped), as the
+#                           tty_queue tool at E2E_TTY_QUEUE counts them
 #   e2e_wait_exit [timeout_s]
 #       Waits for the program to end; sets E2E_STATUS to its exit status (128+n
 #       after signal n, as a shell reports it). Fails on time-out.
