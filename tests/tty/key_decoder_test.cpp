@@ -49,6 +49,9 @@ void collect(Collected& collected, DecodedInput input) {
     case InputKind::device_attributes:
       out.emplace_back("da1");
       return;
+    case InputKind::cterm_attributes:
+      out.emplace_back("cterm");
+      return;
     case InputKind::meta_sends_8bit:
       out.emplace_back("meta-8bit");
       return;
@@ -103,6 +106,8 @@ const Case cases[] = {
     {"Home and End, every form", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
      "4700 4F00 4700 4F00 4700 4F00 4700 4F00"},
     {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", "5200 5300 4900 5100"},
+    {"End Ins PgUp PgDn as a BBS terminal sends them", "\x1b[K\x1b[@\x1b[V\x1b[U",
+     "4F00 5200 4900 5100"},
     {"F1-F4, SS3 and CSI forms", "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[11~\x1b[14~",
      "3B00 3C00 3D00 3E00 3B00 3E00"},
     {"F1-F5 of the Linux console", "\x1b[[A\x1b[[B\x1b[[E", "3B00 3C00 3F00"},
@@ -152,6 +157,10 @@ const Case cases[] = {
      "\x1b[?1036;2$y\x1b[?1036;1$y\x1b[?1036;0$y\x1b[?1036;4$y", "meta-8bit"},
     {"kitty flags and device attributes replies", "\x1b[?1u\x1b[?62;22c", "kitty da1"},
     {"a long device attributes reply", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "da1"},
+    {"the ESC key, then a reply in the same read",
+     "\x1b\x1b[=67;84;101;114;109;1;332c\x1b\x1b[?62c", "011B cterm 011B da1"},
+    {"CTerm's device attributes, and another's in its form",
+     "\x1b[=67;84;101;114;109;1;332c\x1b[=67;84;101;114c\x1b[=1c", "cterm da1 da1"},
     {"kitty key with text and many parameters", "\x1b[97;1;97u\x1b[97;1;97;5;6u", "1E61"},
     {"other replies are dropped", "\x1b[>1;10;0c\x1b[12;40R\x1b[?1;2$y", ""},
     {"colour replies, ended by ST or BEL; cut off, too long or not of the sixteen, dropped",
@@ -214,6 +223,23 @@ TEST(KeyDecoder, ACharacterThatMayBeAnAltKeyReadsAsEither) {
   for (std::uint16_t key :
        {pc::typed_key('q'), pc::key::enter, pc::key::f10, std::uint16_t{0x00A4}})
     EXPECT_EQ(pc::alt_reading(key), key);
+}
+
+TEST(KeyDecoder, CodePage437TerminalsTypeItsBytes) {
+  const Case cp437_cases[] = {
+      {"letters with accents", "\x82\x9c\x81", "0082 009C 0081"},
+      {"block and line characters", "\xdb\xb0\xc4", "00DB 00B0 00C4"},
+      {"Alt with a character that has no key", "\x1b\x82", ""},
+      {"UTF-8 bytes are characters of their own", "\xc3\xa9", "00C3 00A9"},
+      {"in a paste too", "\x1b[200~\x82\r\x1b[201~", "0082 1C0D"},
+  };
+  for (const Case& c : cp437_cases) {
+    Decoder d;
+    decoder_set_charset(d.state, Charset::cp437);
+    d.feed(c.bytes + "z");
+    const std::string expected = std::string(c.expected) + (*c.expected ? " " : "") + "2C7A";
+    EXPECT_EQ(d.take(), expected) << c.what;
+  }
 }
 
 TEST(KeyDecoder, LoneEscapeIsDecidedAfterFiftyMilliseconds) {

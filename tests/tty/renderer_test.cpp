@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/scripted/scripted_host.h"
+#include "host/tty/terminal_charset.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
 #include "renderer_test_support.h"
@@ -40,6 +41,14 @@ struct ModelTerminal {
   std::string bg = "default";
   bool cursor_shown = true;
   bool erase_fills_colour = true;
+  bool cp437 = false;  // reads code page 437, drawing the controls CTerm does not act on
+  // Sixteen colours as CTerm takes them: bright by the bold and blink
+  // attributes, which SGR sets apart from the colours.
+  bool bbs_colours = false;
+  bool bold = false;
+  bool blink = false;
+  int fg_base = 7;
+  int bg_base = 0;
   int synchronized_depth = 0;
 
   static std::string colour_text(const std::vector<int>& p, std::size_t& i, bool& ok) {
@@ -58,7 +67,33 @@ struct ModelTerminal {
     return std::to_string(kind);
   }
 
+  void bbs_sgr(const std::vector<int>& p) {
+    for (const int v : p) {
+      if (v == 0) {
+        bold = blink = false;
+        fg_base = 7;
+        bg_base = 0;
+      } else if (v == 1 || v == 22) {
+        bold = v == 1;
+      } else if (v == 5 || v == 25) {
+        blink = v == 5;
+      } else if (v >= 30 && v <= 37) {
+        fg_base = v - 30;
+      } else if (v >= 40 && v <= 47) {
+        bg_base = v - 40;
+      } else {
+        FAIL() << "SGR parameter " << v << " to a BBS terminal";
+      }
+    }
+    fg = "16 " + std::to_string(fg_base + (bold ? 8 : 0));
+    bg = "16 " + std::to_string(bg_base + (blink ? 8 : 0));
+  }
+
   void sgr(const std::vector<int>& p) {
+    if (bbs_colours) {
+      bbs_sgr(p);
+      return;
+    }
     for (std::size_t i = 0; i < p.size(); ++i) {
       const int v = p[i];
       bool ok = true;
@@ -133,6 +168,14 @@ struct ModelTerminal {
       } else if (b == '\b') {
         ASSERT_GT(column, 0);
         --column;
+        ++i;
+      } else if (cp437) {
+        constexpr std::string_view acted_on("\0\a\t\f", 4);
+        ASSERT_EQ(acted_on.find(static_cast<char>(b)), std::string_view::npos)
+            << "control byte " << int(b);
+        cells[row][column] = Cell{pc::cp437_to_unicode(b), fg, bg};
+        if (column < columns - 1)
+          ++column;
         ++i;
       } else {
         ASSERT_GE(b, 0x20) << "control byte " << int(b);
@@ -473,6 +516,56 @@ TEST_F(RendererTest, SmallerPalettesUseTheirOwnSequences) {
   EXPECT_EQ(render(image), "\x1b[40m\x1b[2J\x1b[1H\x1b[91;44mx\x1b[?25l");
   renderer_reset(*renderer, {ColourDepth::indexed256, true, false, true});
   EXPECT_EQ(render(image), "\x1b[48;5;16m\x1b[2J\x1b[1H\x1b[38;5;203;48;5;19mx\x1b[?25l");
+}
+
+TEST_F(RendererTest, CodePage437TerminalsGetEveryGlyphAsItsByte) {
+  renderer_reset(*renderer,
+                 {ColourDepth::ansi16, true, false, true, glyph_encoding(Charset::cp437)});
+  ScreenImage image = blank_image();
+  for (int code = 0; code < 256; ++code)
+    put(image, code / 64, code % 64, static_cast<std::uint8_t>(code), 0x1E);
+  ModelTerminal terminal;
+  terminal.cp437 = true;
+  terminal.feed(render(image));
+  // The codes the terminal acts on are drawn with other glyphs; every other
+  // one as itself.
+  const std::u32string acted_on = U"\a\b\t\n\f\r\x1b";
+  for (int code = 1; code < 256; ++code) {
+    const char32_t shown = terminal.cells[code / 64][code % 64].glyph;
+    if (acted_on.find(static_cast<char32_t>(code)) != std::u32string::npos) {
+      EXPECT_NE(shown, U' ') << code;
+    } else if (!pc::cp437_blank(static_cast<std::uint8_t>(code))) {
+      EXPECT_EQ(shown, pc::cp437_to_unicode(static_cast<std::uint8_t>(code))) << code;
+    }
+  }
+}
+
+TEST_F(RendererTest, BbsTerminalsGetBrightColoursByTheirAttributes) {
+  ScreenImage image = blank_image();
+  image.cursor_visible = false;
+  const std::uint8_t attributes[] = {0x0F, 0x07, 0x1E, 0x13, 0x08, 0x4B, 0x4C, 0x07, 0x1F};
+  for (int c = 0; c < 9; ++c)
+    put(image, 0, c, static_cast<std::uint8_t>('a' + c), attributes[c]);
+  // Blue made bright, as no step of a fade makes it.
+  const std::uint8_t bright_blue[3] = {85, 85, 255};
+  std::memcpy(image.rgb[1], bright_blue, 3);
+  for (const bool bright_backgrounds : {false, true}) {
+    SCOPED_TRACE(bright_backgrounds ? "bright backgrounds" : "eight backgrounds");
+    renderer_reset(*renderer, {ColourDepth::ansi_bbs, true, false, true,
+                               glyph_encoding(Charset::cp437), bright_backgrounds});
+    ModelTerminal terminal;
+    terminal.cp437 = terminal.bbs_colours = true;
+    terminal.feed(render(image));
+    const std::string bright_blue_bg = bright_backgrounds ? "16 12" : "16 4";
+    const std::string want[9][2] = {
+        {"16 15", "16 0"},        {"16 7", "16 0"}, {"16 11", bright_blue_bg},
+        {"16 6", bright_blue_bg}, {"16 8", "16 0"}, {"16 14", "16 1"},
+        {"16 9", "16 1"},         {"16 7", "16 0"}, {"16 15", bright_blue_bg}};
+    for (int c = 0; c < 9; ++c) {
+      EXPECT_EQ(terminal.cells[0][c].fg, want[c][0]) << c;
+      EXPECT_EQ(terminal.cells[0][c].bg, want[c][1]) << c;
+    }
+  }
 }
 
 TEST_F(RendererTest, WithoutAnExactFitOrColouredErasesEveryCellIsDrawn) {

@@ -101,5 +101,50 @@ TEST(TerminalKind, WhatTermSaysTheTerminalCanDo) {
   }
 }
 
+TEST(TerminalKind, BbsTerminalsReadCodePage437) {
+  struct Case {
+    const char* term;
+    const char* mm_charset;
+    Charset charset;
+  } cases[] = {
+      {"syncterm", "CP437", Charset::cp437}, {"syncterm", nullptr, Charset::cp437},
+      {"ansi-bbs", nullptr, Charset::cp437}, {"pcansi-25", nullptr, Charset::cp437},
+      {"xterm", "cp437", Charset::cp437},    {"xterm", "ibm437", Charset::cp437},
+      {"xterm", "UTF-8", Charset::utf8},     {"xterm-256color", nullptr, Charset::utf8},
+      {"ansi", nullptr, Charset::utf8},      {nullptr, nullptr, Charset::utf8},
+  };
+  for (const Case& c : cases) {
+    // What the terminal a BBS terminal runs in passed on does not count.
+    const TerminalKind kind = terminal_kind(
+        {c.term, "truecolor", nullptr, nullptr, "7600", nullptr, nullptr, c.mm_charset});
+    const std::string what = std::string(c.term ? c.term : "(none)") + " " +
+                             (c.mm_charset ? c.mm_charset : "(no MM_CHARSET)");
+    EXPECT_EQ(kind.charset, c.charset) << what;
+    if (c.charset == Charset::cp437) {
+      EXPECT_EQ(kind.depth, ColourDepth::ansi_bbs) << what;
+      EXPECT_FALSE(kind.asks_modes) << what;
+    }
+  }
+}
+
+TEST(TerminalKind, TheCommandLineNamesTheCharacterSet) {
+  const TerminalEnvironment syncterm{"syncterm", nullptr, nullptr, nullptr,
+                                     nullptr,    nullptr, nullptr, "CP437"};
+  const TerminalEnvironment xterm{"xterm-256color", "truecolor", nullptr, nullptr,
+                                  nullptr,          nullptr,     nullptr};
+  const TerminalKind forced_utf8 = terminal_kind(syncterm, Charset::utf8);
+  EXPECT_EQ(forced_utf8.charset, Charset::utf8);
+  EXPECT_EQ(forced_utf8.depth, ColourDepth::ansi16);
+  const TerminalKind forced_cp437 = terminal_kind(xterm, Charset::cp437);
+  EXPECT_EQ(forced_cp437.charset, Charset::cp437);
+  EXPECT_EQ(forced_cp437.depth, ColourDepth::ansi_bbs);
+  EXPECT_FALSE(forced_cp437.asks_modes);
+  EXPECT_EQ(terminal_kind(xterm, Charset::utf8).depth, ColourDepth::direct);
+  // A door's caller is a BBS terminal unless the command line says otherwise.
+  EXPECT_EQ(door_caller_kind(Charset::cp437).depth, ColourDepth::ansi_bbs);
+  EXPECT_EQ(door_caller_kind(Charset::utf8).depth, ColourDepth::ansi16);
+  EXPECT_TRUE(door_caller_kind(Charset::utf8).places_cursor);
+}
+
 }  // namespace
 }  // namespace host::tty

@@ -9,7 +9,11 @@
 
 namespace host::tty {
 
-enum class ColourDepth : std::uint8_t { direct, indexed256, ansi16 };
+// The colours a terminal takes: 24-bit, 256, or sixteen, either as today's
+// terminals take them (bright ones by their own numbers) or as a BBS terminal
+// does, where the bright foregrounds are the bold attribute's and the bright
+// backgrounds the blink attribute's, when its mode turns blink into them.
+enum class ColourDepth : std::uint8_t { direct, indexed256, ansi16, ansi_bbs };
 
 // A terminal colour that is not known, or that does not matter: no colour
 // that terminal_colour answers.

@@ -10,8 +10,10 @@ namespace {
 
 constexpr int columns = pc::screen_columns;
 
-// The parameters of one colour in an SGR sequence.
-char* put_colour(char* p, ColourDepth depth, std::uint32_t colour, bool background) {
+// The parameters of one colour in an SGR sequence, the colour SGR set
+// `before` (no_colour when not known).
+char* put_colour(char* p, ColourDepth depth, std::uint32_t colour, std::uint32_t before,
+                 bool background) {
   switch (depth) {
     case ColourDepth::direct:
       p = put_text(p, background ? "48;2;" : "38;2;");
@@ -27,13 +29,20 @@ char* put_colour(char* p, ColourDepth depth, std::uint32_t colour, bool backgrou
       if (colour < 8)
         return put_number(p, (background ? 40 : 30) + colour);
       return put_number(p, (background ? 100 : 90) + colour - 8);
+    case ColourDepth::ansi_bbs: {
+      // The bold or blink attribute says bright; it stays until changed.
+      const bool bright = colour >= 8;
+      if (before == no_colour || (before >= 8) != bright)
+        p = put_text(p, bright ? (background ? "5;" : "1;") : (background ? "25;" : "22;"));
+      return put_number(p, (background ? 40 : 30) + (colour & 7));
+    }
   }
   return p;
 }
 
-int colour_length(ColourDepth depth, std::uint32_t colour, bool background) {
+int colour_length(ColourDepth depth, std::uint32_t colour, std::uint32_t before, bool background) {
   char text[20];
-  return static_cast<int>(put_colour(text, depth, colour, background) - text);
+  return static_cast<int>(put_colour(text, depth, colour, before, background) - text);
 }
 
 char* put_forward(char* p, int n) {
@@ -73,9 +82,9 @@ int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg) {
     return 0;
   int cost = 3;  // ESC [ ... m
   if (set_fg)
-    cost += colour_length(e.depth, fg, false);
+    cost += colour_length(e.depth, fg, e.fg, false);
   if (set_bg)
-    cost += colour_length(e.depth, bg, true) + (set_fg ? 1 : 0);
+    cost += colour_length(e.depth, bg, e.bg, true) + (set_fg ? 1 : 0);
   return cost;
 }
 
@@ -87,13 +96,13 @@ void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
   ++e.colour_changes;
   e.p = put_text(e.p, "\x1b[");
   if (set_fg) {
-    e.p = put_colour(e.p, e.depth, fg, false);
+    e.p = put_colour(e.p, e.depth, fg, e.fg, false);
     e.fg = fg;
   }
   if (set_bg) {
     if (set_fg)
       *e.p++ = ';';
-    e.p = put_colour(e.p, e.depth, bg, true);
+    e.p = put_colour(e.p, e.depth, bg, e.bg, true);
     e.bg = bg;
   }
   *e.p++ = 'm';

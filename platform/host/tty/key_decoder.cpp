@@ -1,5 +1,6 @@
 #include "host/tty/key_decoder.h"
 
+#include "pc/cp437.h"
 #include "pc/key_table.h"
 #include "pc/keyboard.h"
 
@@ -17,11 +18,14 @@ struct CodedKey {
   NamedKey key;
 };
 
-// Cursor and function keys by the final byte of their CSI or SS3 form.
+// Cursor and function keys by the final byte of their CSI or SS3 form; End,
+// Page Up, Page Down and Insert also as BBS terminals send them.
 constexpr CodedKey final_byte_keys[] = {
-    {'A', NamedKey::up},   {'B', NamedKey::down}, {'C', NamedKey::right}, {'D', NamedKey::left},
-    {'H', NamedKey::home}, {'F', NamedKey::end},  {'P', NamedKey::f1},    {'Q', NamedKey::f2},
-    {'R', NamedKey::f3},   {'S', NamedKey::f4},
+    {'A', NamedKey::up},        {'B', NamedKey::down},   {'C', NamedKey::right},
+    {'D', NamedKey::left},      {'H', NamedKey::home},   {'F', NamedKey::end},
+    {'P', NamedKey::f1},        {'Q', NamedKey::f2},     {'R', NamedKey::f3},
+    {'S', NamedKey::f4},        {'K', NamedKey::end},    {'V', NamedKey::page_up},
+    {'U', NamedKey::page_down}, {'@', NamedKey::insert},
 };
 
 // The keypad in application mode, by the final byte of its SS3 form.
@@ -164,9 +168,11 @@ void emit_alt_byte(const Emitter& out, std::uint8_t b) {
     emit_character(out, b, modifier::alt);
 }
 
-// Parameters of a CSI: up to four, each with up to three colon-separated parts.
+// Parameters of a CSI: up to five, each with up to three colon-separated parts.
+constexpr int kept_params = 5;
+
 struct Params {
-  unsigned value[4][3];
+  unsigned value[kept_params][3];
   int count;
   char marker;        // '<', '=', '>' or '?' before the parameters, else 0
   char intermediate;  // the last byte 20h to 2Fh, else 0
@@ -174,10 +180,10 @@ struct Params {
   bool broken;
 
   unsigned get(int i, unsigned fallback) const {
-    return i < count && i < 4 && value[i][0] != 0 ? value[i][0] : fallback;
+    return i < count && i < kept_params && value[i][0] != 0 ? value[i][0] : fallback;
   }
   unsigned sub(int i, int j, unsigned fallback) const {
-    return i < count && i < 4 && value[i][j] != 0 ? value[i][j] : fallback;
+    return i < count && i < kept_params && value[i][j] != 0 ? value[i][j] : fallback;
   }
 };
 
@@ -196,7 +202,7 @@ Params parse_params(std::span<const std::uint8_t> bytes) {
     if (b >= '0' && b <= '9') {
       if (p.count == 0)
         p.count = 1;
-      if (p.count <= 4 && part < 3) {
+      if (p.count <= kept_params && part < 3) {
         unsigned& v = p.value[p.count - 1][part];
         if (v < 1000000)
           v = v * 10 + (b - '0');
@@ -216,7 +222,7 @@ Params parse_params(std::span<const std::uint8_t> bytes) {
       p.broken = true;
     }
   }
-  return p;  // parameters past the fourth are counted, not kept
+  return p;  // parameters past the fifth are counted, not kept
 }
 
 unsigned modifiers_of(unsigned param) {
@@ -231,8 +237,22 @@ void emit_coded_key(const Emitter& out, unsigned code, unsigned modifiers) {
     emit_character(out, static_cast<char32_t>(code), modifiers);
 }
 
+// Whether a device attributes reply "CSI = ... c" spells CTerm's name.
+bool names_cterm(const Params& p) {
+  constexpr unsigned name[] = {'C', 'T', 'e', 'r', 'm'};
+  for (int i = 0; i < kept_params; ++i) {
+    if (p.get(i, 0) != name[i])
+      return false;
+  }
+  return true;
+}
+
 // The terminal's answers to the host's queries.
 void emit_reply(const Emitter& out, const Params& p) {
+  if (p.marker == '=' && p.intermediate == 0 && p.final == 'c') {
+    out.event(names_cterm(p) ? InputKind::cterm_attributes : InputKind::device_attributes);
+    return;
+  }
   if (p.marker != '?')
     return;
   if (p.final == 'y' && p.intermediate == '$') {
@@ -286,6 +306,10 @@ bool finish_csi(const Emitter& out, std::span<const std::uint8_t> bytes, unsigne
   if (p.broken)
     return false;
   if (p.marker != 0) {
+    // No terminal sends a reply with Alt held: an ESC before one was the
+    // ESC key, pressed as the reply came.
+    if (alt_prefix != 0)
+      out.key(pc::key::escape);
     emit_reply(out, p);
     return false;
   }
@@ -373,6 +397,8 @@ void ground_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
     d.state = State::escape;
     d.alt_prefix = false;
     d.length = 0;
+  } else if (b >= 0x80 && d.charset == Charset::cp437) {
+    emit_character(out, pc::cp437_to_unicode(b), 0);
   } else if (b >= 0x80) {
     start_utf8(d, b, State::utf8);
   } else {
@@ -420,7 +446,9 @@ void escape_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
   if (d.alt_prefix)  // ESC ESC x: the ESC key, then Alt+x
     out.key(pc::key::escape);
   go_ground(d);
-  if (b >= 0x80) {  // Alt with a character that has no key: dropped whole
+  if (b >= 0x80 && d.charset == Charset::cp437)  // Alt with a character that has no key
+    return;
+  if (b >= 0x80) {  // the same in UTF-8: dropped whole
     start_utf8(d, b, State::utf8);
     d.utf8_drop = d.state == State::utf8;
     return;
@@ -508,6 +536,8 @@ void paste_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
   if (b == paste_end_marker[0]) {
     d.state = State::paste_end;
     d.length = 1;
+  } else if (b >= 0x80 && d.charset == Charset::cp437) {
+    emit_character(out, pc::cp437_to_unicode(b), 0);
   } else if (b >= 0xC0) {
     start_utf8(d, b, State::paste_utf8);
   } else {
@@ -581,6 +611,11 @@ std::uint32_t escape_wait_for_link(std::uint64_t jitter_us, std::uint64_t bytes_
 void decoder_reset(KeyDecoder& decoder) {
   decoder = KeyDecoder{};
   decoder.escape_wait_ms = lone_escape_ms;
+  decoder.charset = Charset::utf8;
+}
+
+void decoder_set_charset(KeyDecoder& decoder, Charset charset) {
+  decoder.charset = charset;
 }
 
 void decoder_set_escape_wait(KeyDecoder& decoder, std::uint32_t wait_ms) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <type_traits>
 
+#include "host/tty/terminal_charset.h"
 #include "host/tty/terminal_palette.h"
 
 namespace host::tty {
@@ -25,8 +26,14 @@ enum class InputKind {
   kitty_keyboard,     // the terminal speaks the kitty keyboard protocol
   meta_sends_8bit,    // xterm's Alt+key comes as one 8-bit character unless it is told otherwise
   device_attributes,  // the reply to the primary device attributes query
+  cterm_attributes,   // that reply from CTerm, SyncTERM's terminal, which reads code page 437
   palette_colour,     // the reply for one of the terminal's sixteen colours
 };
+
+// Whether the input is the reply to the device attributes query, from any terminal.
+constexpr bool is_device_attributes(InputKind kind) {
+  return kind == InputKind::device_attributes || kind == InputKind::cterm_attributes;
+}
 
 struct DecodedInput {
   InputKind kind;
@@ -94,10 +101,14 @@ struct KeyDecoder {
   std::uint8_t sequence[48];
   std::uint64_t pending_since_ms;
   std::uint32_t escape_wait_ms;
+  Charset charset;  // what typed characters come in
 };
 
-// Empty, with the wait for an unknown link.
+// Empty, with the wait for an unknown link, reading UTF-8.
 void decoder_reset(KeyDecoder& decoder);
+
+// What typed characters come in from now on.
+void decoder_set_charset(KeyDecoder& decoder, Charset charset);
 
 // How long held bytes wait for the rest of their sequence from now on.
 void decoder_set_escape_wait(KeyDecoder& decoder, std::uint32_t wait_ms);

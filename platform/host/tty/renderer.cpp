@@ -36,15 +36,18 @@ bool is_blank(const CellLook& look) {
 
 // How each cell of the image is to look: its glyph in its colours, or a
 // space in its background where no foreground would show.
-void build_want(CellLook want[cell_count], const ScreenImage& image, ColourDepth depth) {
+void build_want(CellLook want[cell_count], const ScreenImage& image, const TerminalTraits& traits) {
   std::uint32_t colours[16];
+  std::uint32_t backgrounds[8];
   for (int i = 0; i < 16; ++i)
-    colours[i] = terminal_colour(depth, image.rgb[i]);
+    colours[i] = terminal_colour(traits.depth, image.rgb[i]);
+  for (int i = 0; i < 8; ++i)
+    backgrounds[i] = terminal_background(traits, image.rgb[i]);
   for (int i = 0; i < cell_count; ++i) {
     const std::uint8_t code = image.cells[2 * i];
     const std::uint8_t attribute = image.cells[2 * i + 1];
     const std::uint32_t fg = colours[attribute & 0x0F];
-    const std::uint32_t bg = colours[(attribute >> 4) & 0x07];
+    const std::uint32_t bg = backgrounds[(attribute >> 4) & 0x07];
     const bool hidden = fg == bg || ((attribute & 0x80) != 0 && image.blink_hidden);
     want[i] =
         pc::cp437_blank(code) || hidden ? CellLook{no_colour, bg, space} : CellLook{fg, bg, code};
@@ -261,13 +264,43 @@ void bracket_frame(Renderer& r, char* end, bool drew) {
 
 }  // namespace
 
+namespace {
+
+// Weighted towards green, as the eye is; enough to pick a neighbour.
+int distance(const std::uint8_t rgb[3], int r2, int g2, int b2) {
+  const int dr = rgb[0] - r2, dg = rgb[1] - g2, db = rgb[2] - b2;
+  return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+}
+
+// The nearest of the terminal's first `count` of its sixteen colours, in
+// their own order, as a VGA shows them.
+std::uint32_t nearest_ansi(const std::uint8_t rgb[3], std::uint32_t count) {
+  constexpr std::uint8_t ansi[16][3] = {
+      {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},   {0, 0, 170},   {170, 0, 170},
+      {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},  {85, 255, 85}, {255, 255, 85},
+      {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255}};
+  std::uint32_t best = 0;
+  int best_distance = -1;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const int d = distance(rgb, ansi[i][0], ansi[i][1], ansi[i][2]);
+    if (best_distance < 0 || d < best_distance) {
+      best_distance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::uint32_t terminal_background(const TerminalTraits& traits, const std::uint8_t rgb[3]) {
+  if (traits.depth == ColourDepth::ansi_bbs && !traits.bright_backgrounds)
+    return nearest_ansi(rgb, 8);
+  return terminal_colour(traits.depth, rgb);
+}
+
 std::uint32_t terminal_colour(ColourDepth depth, const std::uint8_t rgb[3]) {
   const int red = rgb[0], green = rgb[1], blue = rgb[2];
-  auto distance = [&](int r2, int g2, int b2) {
-    // Weighted towards green, as the eye is; enough to pick a neighbour.
-    const int dr = red - r2, dg = green - g2, db = blue - b2;
-    return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
-  };
   switch (depth) {
     case ColourDepth::direct:
       return 0x01000000u | static_cast<std::uint32_t>(red << 16 | green << 8 | blue);
@@ -284,10 +317,10 @@ std::uint32_t terminal_colour(ColourDepth depth, const std::uint8_t rgb[3]) {
       };
       const int ri = nearest_level(red), gi = nearest_level(green), bi = nearest_level(blue);
       std::uint32_t best = 16u + static_cast<std::uint32_t>(36 * ri + 6 * gi + bi);
-      int best_distance = distance(levels[ri], levels[gi], levels[bi]);
+      int best_distance = distance(rgb, levels[ri], levels[gi], levels[bi]);
       for (int i = 0; i < 24; ++i) {
         const int grey = 8 + 10 * i;
-        const int d = distance(grey, grey, grey);
+        const int d = distance(rgb, grey, grey, grey);
         if (d < best_distance) {
           best_distance = d;
           best = 232u + static_cast<std::uint32_t>(i);
@@ -295,24 +328,9 @@ std::uint32_t terminal_colour(ColourDepth depth, const std::uint8_t rgb[3]) {
       }
       return best;
     }
-    case ColourDepth::ansi16: {
-      // The terminal's sixteen colours in their own order, as a VGA shows them.
-      constexpr std::uint8_t ansi[16][3] = {
-          {0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-          {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-          {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-          {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
-      std::uint32_t best = 0;
-      int best_distance = -1;
-      for (std::uint32_t i = 0; i < 16; ++i) {
-        const int d = distance(ansi[i][0], ansi[i][1], ansi[i][2]);
-        if (best_distance < 0 || d < best_distance) {
-          best_distance = d;
-          best = i;
-        }
-      }
-      return best;
-    }
+    case ColourDepth::ansi16:
+    case ColourDepth::ansi_bbs:
+      return nearest_ansi(rgb, 16);
   }
   return 0;
 }
@@ -376,7 +394,7 @@ void renderer_place(Renderer& renderer, int top, int left, int drawn_rows) {
 
 std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   CellLook want[cell_count];
-  build_want(want, image, r.traits.depth);
+  build_want(want, image, r.traits);
   char* const body = r.out + frame_prefix;
   Encoder e{.depth = r.traits.depth,
             .erase_fills_colour = r.traits.erase_fills_colour,

@@ -19,6 +19,7 @@ struct TerminalTraits {
   bool synchronized_output;  // large frames are bracketed so they never tear
   bool exact_fit;  // the terminal is the size of what is drawn, so an erase of it stays there
   GlyphEncoding encode_glyph = pc::cp437_to_utf8;  // the terminal's character set
+  bool bright_backgrounds = false;                 // for ansi_bbs: the blink attribute gives them
 };
 
 inline constexpr int cell_count = pc::screen_columns * pc::screen_rows;
@@ -77,7 +78,9 @@ void renderer_place(Renderer& renderer, int top, int left, int rows);
 // nothing changed). The bytes are at renderer.out + renderer.start.
 std::size_t render_frame(Renderer& renderer, const ScreenImage& image);
 
-// The terminal colour for an RGB colour in the given depth.
+// The terminal colour for an RGB colour in the given depth; of the first
+// eight alone for a background the terminal has no bright ones for.
 std::uint32_t terminal_colour(ColourDepth depth, const std::uint8_t rgb[3]);
+std::uint32_t terminal_background(const TerminalTraits& traits, const std::uint8_t rgb[3]);
 
 }  // namespace host::tty

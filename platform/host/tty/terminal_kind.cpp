@@ -1,5 +1,7 @@
 #include "host/tty/terminal_kind.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -51,6 +53,18 @@ bool places_cursor(const char* term) {
   return true;
 }
 
+// BBS terminals, which read code page 437: SyncTERM and the ANSI-BBS and
+// PC ANSI descriptions; or any that names that character set.
+bool reads_cp437(const TerminalEnvironment& env) {
+  constexpr const char* cp437_terms[] = {"syncterm", "ansi-bbs", "pcansi"};
+  for (const char* name : cp437_terms) {
+    if (starts_with(env.term, name))
+      return true;
+  }
+  return env.mm_charset != nullptr &&
+         (strcasecmp(env.mm_charset, "CP437") == 0 || strcasecmp(env.mm_charset, "IBM437") == 0);
+}
+
 // GNU screen leaves erased cells in the default colour unless told
 // otherwise; tmux, which may also call itself "screen", paints them.
 bool is_gnu_screen(const TerminalEnvironment& env) {
@@ -92,17 +106,33 @@ ColourDepth depth_of(const TerminalEnvironment& env) {
 
 }  // namespace
 
-TerminalKind terminal_kind(const TerminalEnvironment& env) {
-  return TerminalKind{places_cursor(env.term), depth_of(env), !is_gnu_screen(env),
-                      !is_dec_vt(env.term)};
+TerminalKind with_charset(TerminalKind kind, Charset charset) {
+  kind.charset = charset;
+  if (charset == Charset::cp437) {
+    // The PC's sixteen colours, whatever COLORTERM the terminal it runs in
+    // passed on.
+    kind.depth = ColourDepth::ansi_bbs;
+    kind.asks_modes = false;
+  }
+  return kind;
 }
 
-TerminalKind terminal_kind_from_environment() {
-  const TerminalEnvironment env{std::getenv("TERM"),        std::getenv("COLORTERM"),
-                                std::getenv("TMUX"),        std::getenv("STY"),
-                                std::getenv("VTE_VERSION"), std::getenv("KONSOLE_VERSION"),
-                                std::getenv("TERM_PROGRAM")};
-  return terminal_kind(env);
+TerminalKind terminal_kind(const TerminalEnvironment& env, std::optional<Charset> charset) {
+  const TerminalKind kind{places_cursor(env.term), depth_of(env), !is_gnu_screen(env),
+                          !is_dec_vt(env.term), Charset::utf8};
+  return with_charset(kind, charset.value_or(reads_cp437(env) ? Charset::cp437 : Charset::utf8));
+}
+
+TerminalKind door_caller_kind(Charset charset) {
+  return with_charset({true, ColourDepth::ansi16, true, true, Charset::utf8}, charset);
+}
+
+TerminalKind terminal_kind_from_environment(std::optional<Charset> charset) {
+  const TerminalEnvironment env{std::getenv("TERM"),         std::getenv("COLORTERM"),
+                                std::getenv("TMUX"),         std::getenv("STY"),
+                                std::getenv("VTE_VERSION"),  std::getenv("KONSOLE_VERSION"),
+                                std::getenv("TERM_PROGRAM"), std::getenv("MM_CHARSET")};
+  return terminal_kind(env, charset);
 }
 
 }  // namespace host::tty

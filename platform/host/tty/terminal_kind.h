@@ -1,11 +1,15 @@
 // What the terminal can do, judged from the environment it gives its
 // programs: whether it can be drawn on at all, the colour depth, whether
 // erasing paints the current background colour (GNU screen, by default, does
-// not), and whether it is worth asking the modes of xterm and kitty. A TERM
-// that is not known is taken to be a terminal of today, able to do it all.
+// not), whether it is worth asking the modes of xterm and kitty, and whether
+// it reads UTF-8 or, as a BBS terminal does, code page 437. A TERM that is not
+// known is taken to be a terminal of today, able to do it all.
 #pragma once
 
+#include <optional>
+
 #include "host/tty/cell_look.h"
+#include "host/tty/terminal_charset.h"
 
 namespace host::tty {
 
@@ -13,21 +17,35 @@ struct TerminalKind {
   bool places_cursor;  // ANSI cursor addressing: without it nothing can be drawn
   ColourDepth depth;
   bool erase_fills_colour;
-  bool asks_modes;  // false for a DEC VT, which knows none of them
+  bool asks_modes;  // false for a DEC VT or a BBS terminal, which know none of them
+  Charset charset;
 };
 
 // The variables that tell; a null pointer for one that is not set.
 struct TerminalEnvironment {
   const char* term;
   const char* colorterm;
-  const char* tmux;             // TMUX
-  const char* screen_session;   // STY
-  const char* vte_version;      // VTE_VERSION
-  const char* konsole_version;  // KONSOLE_VERSION
-  const char* term_program;     // TERM_PROGRAM
+  const char* tmux;                  // TMUX
+  const char* screen_session;        // STY
+  const char* vte_version;           // VTE_VERSION
+  const char* konsole_version;       // KONSOLE_VERSION
+  const char* term_program;          // TERM_PROGRAM
+  const char* mm_charset = nullptr;  // MM_CHARSET, the character set a BBS terminal names
 };
 
-TerminalKind terminal_kind(const TerminalEnvironment& environment);
-TerminalKind terminal_kind_from_environment();
+// The terminal as its environment says, reading `charset` when that is
+// given, else the character set its environment says.
+TerminalKind terminal_kind(const TerminalEnvironment& environment,
+                           std::optional<Charset> charset = std::nullopt);
+TerminalKind terminal_kind_from_environment(std::optional<Charset> charset = std::nullopt);
+
+// A door's caller, of whose terminal nothing is known but that it takes ANSI
+// and reads `charset`.
+TerminalKind door_caller_kind(Charset charset);
+
+// The same terminal found to read `charset`. One that reads code page 437 is
+// a BBS terminal: its sixteen colours are set the BBS way, and it knows none
+// of xterm's modes.
+TerminalKind with_charset(TerminalKind kind, Charset charset);
 
 }  // namespace host::tty
