@@ -2,6 +2,7 @@
 // terminal.
 #include "appform/application_driver.h"
 #include "host/launch/command_line.h"
+#include "host/launch/pack_directory.h"
 #include "host/tty/tty_host.h"
 
 namespace {
@@ -19,15 +20,21 @@ constexpr host::launch::CommandLine command_line{
         "F10 saves the application, ESC drops it.\n"
         "Ctrl+C or Ctrl+\\ ends the run at once, Ctrl+Z suspends it.\n"
         "\n"
-        "Writes each application to the current directory as XX-MORV.APP, XX the\n"
-        "first two characters of the handle; reads no files. The screen and the\n"
-        "keys are the terminal's (/dev/tty); the terminal's screen comes back at\n"
-        "the end.\n"
+        "Writes each application to the current directory, or the one --applications\n"
+        "names, as XX-MORV.APP, XX the first two characters of the handle; reads no\n"
+        "files. The screen and the keys are the terminal's (/dev/tty); the terminal's\n"
+        "screen comes back at the end. As a BBS door, they are the caller's, over\n"
+        "the socket or the terminal that the BBS's DOOR32.SYS names.\n"
         "\n"
-        "  -h, --help     show this help\n"
-        "      --version  show the version\n"
+        "  -h, --help              show this help\n"
+        "      --version           show the version\n"
+        "      --door FILE         run as a BBS door, FILE the BBS's DOOR32.SYS\n"
+        "      --charset=SET       the terminal reads SET: cp437 or utf-8\n"
+        "      --idle MINUTES      end the run after MINUTES idle (door: 5; 0: never)\n"
+        "      --applications DIR  write the applications into DIR\n"
         "\n"
-        "See appform(1).\n"};
+        "See appform(1).\n",
+    .applications = true};
 
 }  // namespace
 
@@ -35,5 +42,9 @@ int main(int argc, char** argv) {
   const host::launch::Request request = host::launch::read_command_line(command_line, argc, argv);
   if (!request.run)
     return request.exit_code;
-  return host::tty::run(appform::entry, host::tty::EndScreen::restore);
+  if (request.applications != nullptr &&
+      !host::launch::enter_named_directory(command_line.program, "applications",
+                                           request.applications))
+    return host::launch::exit_no_directory;
+  return host::tty::run(appform::entry, host::tty::EndScreen::restore, request);
 }

@@ -1,7 +1,8 @@
-# LITPACK_TESTS, LITPACK_E2E, LITPACK_BENCHMARKS, LITPACK_MAN_CHECK,
-# LITPACK_PACKAGE_TEST and LITPACK_LINTIAN_CHECK: what BUILD_TESTING asks for
-# and this system can build and run. Without the tools the programs still
-# build; one line says what is skipped and which packages bring it.
+# LITPACK_TESTS, LITPACK_E2E, LITPACK_SYNCTERM, LITPACK_BENCHMARKS,
+# LITPACK_MAN_CHECK, LITPACK_PACKAGE_TEST and LITPACK_LINTIAN_CHECK: what
+# BUILD_TESTING asks for and this system can build and run. Without the tools
+# the programs still build; one line says what is skipped and which packages
+# bring it.
 set(LITPACK_TESTS OFF)
 set(LITPACK_E2E OFF)
 set(LITPACK_BENCHMARKS OFF)
@@ -41,6 +42,28 @@ if(LITPACK_TESTS)
     pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
   endif()
   litpack_use(LITPACK_VTERM "the renderer's libvterm checks (libvterm-dev, pkg-config)" VTERM_FOUND)
+endif()
+
+# SyncTERM, the BBS terminal most callers use, built from its source archive
+# kept beside the repository: a tool for the tests, never linked or shipped.
+set(LITPACK_SYNCTERM OFF)
+if(LITPACK_E2E)
+  set(LITPACK_SYNCTERM_SOURCE ${PROJECT_SOURCE_DIR}/../shared/syncterm CACHE PATH
+      "SyncTERM's source archive and build.sh, for the tests in a BBS terminal")
+  find_program(LITPACK_CC NAMES cc gcc)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(SYNCTERM_LIBS QUIET ncurses openssl)
+  endif()
+  if(NOT EXISTS ${LITPACK_SYNCTERM_SOURCE}/build.sh)
+    set(LITPACK_SYNCTERM_MISSING "its source (no ${LITPACK_SYNCTERM_SOURCE}/build.sh)")
+  elseif(NOT LITPACK_CC OR NOT SYNCTERM_LIBS_FOUND)
+    set(LITPACK_SYNCTERM_MISSING "its build packages (build-essential pkg-config libncurses-dev libssl-dev)")
+  else()
+    set(LITPACK_SYNCTERM ON)
+  endif()
+  if(NOT LITPACK_SYNCTERM)
+    litpack_skip("the tests in SyncTERM (${LITPACK_SYNCTERM_MISSING})")
+  endif()
 endif()
 
 # The sanitized tree runs the unit tests; the optimised one has the

@@ -30,10 +30,17 @@ constexpr host::launch::CommandLine command_line{
         "The screen and the keys are the terminal's (/dev/tty); the menus and\n"
         "pieces go to standard output, which may be redirected.\n"
         "\n"
-        "  -h, --help     show this help\n"
-        "      --version  show the version\n"
+        "As a BBS door, the screen and the keys are the caller's, over the\n"
+        "socket or the terminal that the BBS's DOOR32.SYS names.\n"
         "\n"
-        "See litview(1).\n"};
+        "  -h, --help            show this help\n"
+        "      --version         show the version\n"
+        "      --door FILE       run as a BBS door, FILE the BBS's DOOR32.SYS\n"
+        "      --charset=SET     the terminal reads SET: cp437 or utf-8\n"
+        "      --idle MINUTES    end the run after MINUTES idle (door: 5; 0: never)\n"
+        "\n"
+        "See litview(1).\n",
+    .applications = false};
 
 // True when the current directory holds any of the catalogue's pieces, as
 // the viewer looks for them.
@@ -57,5 +64,5 @@ int main(int argc, char** argv) {
     return request.exit_code;
   if (!host::launch::enter_pack_directory(command_line.program, request.operand, holds_a_piece))
     return host::launch::exit_no_pack;
-  return host::tty::run(viewer::run_viewer, host::tty::EndScreen::keep);
+  return host::tty::run(viewer::run_viewer, host::tty::EndScreen::keep, request);
 }

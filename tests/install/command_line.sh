@@ -31,7 +31,7 @@ mkdir "$scratch/cwd"
 nl=$'\n'
 for program in "$litview" "$appform"; do
   name=$(basename "$program")
-  usage="usage: $name [-h | --help | --version]"
+  usage="usage: $name [-h | --help | --version] [OPTION]..."
   [[ $name == litview ]] && usage+=" [DIR]"
   check "$program" 0 "$usage$nl$nl*" "" --help
   grep -q "^Keys: " "$scratch/out" || { echo "FAIL: $name --help names no keys" >&2; failed=1; }
@@ -48,8 +48,39 @@ for program in "$litview" "$appform"; do
       { echo "FAIL: $name $option >/dev/full: status not 1 or said '$error'" >&2; failed=1; }
   done
 done
-check "$appform" 2 "" "appform: unexpected argument 'form'${nl}usage: appform [-h | --help | --version]" form
-check "$litview" 2 "" "litview: unexpected argument 'two'${nl}usage: litview [-h | --help | --version] [DIR]" one two
+check "$appform" 2 "" "appform: unexpected argument 'form'${nl}usage: appform [-h | --help | --version] [OPTION]..." form
+check "$litview" 2 "" "litview: unexpected argument 'two'${nl}usage: litview [-h | --help | --version] [OPTION]... [DIR]" one two
+
+# The options of a run, refused when their values will not do.
+for program in "$litview" "$appform"; do
+  name=$(basename "$program")
+  usage="usage: $name [-h | --help | --version] [OPTION]..."
+  [[ $name == litview ]] && usage+=" [DIR]"
+  check "$program" 2 "" "$name: unknown character set 'latin1'$nl$usage" --charset=latin1
+  check "$program" 2 "" "$name: unknown character set 'x'$nl$usage" --charset x
+  check "$program" 2 "" "$name: idle limit not in minutes from 0 to 1440 '1441'$nl$usage" --idle 1441
+  check "$program" 2 "" "$name: idle limit not in minutes from 0 to 1440 '-1'$nl$usage" --idle=-1
+  check "$program" 2 "" "$name: a value is missing after '--door'$nl$usage" --door
+done
+check "$litview" 2 "" "litview: unknown option '--applications'${nl}usage: litview [-h | --help | --version] [OPTION]... [DIR]" --applications x
+check "$appform" 1 "" "appform: cannot use the applications directory nowhere: No such file or directory" \
+  --applications nowhere
+
+# A drop file that will not do is said in one line, before anything is sent.
+door() { printf '%s\r\n' "$@" >"$scratch/door.sys"; }
+door_error() {  # what the drop file's error says
+  check "$appform" 1 "" "appform: $scratch/door.sys: $1" --door "$scratch/door.sys"
+}
+door 2 38400 "A BBS" 1 "Real Name" Handle 10 60 1 1
+door_error "line 11 (node) is missing: a DOOR32.SYS has 11 lines"
+door 5 0 38400 "A BBS" 1 "Real Name" Handle 10 60 1 1
+door_error "line 1 (comm type) is 5, not 0 (local), 1 (serial) or 2 (telnet)"
+door 1 1 38400 "A BBS" 1 "Real Name" Handle 10 60 1 1
+door_error "comm type 1 (a serial port) is not served; the door needs 2 (telnet) or 0 (local)"
+door 2 97 38400 "A BBS" 1 "Real Name" Handle 10 60 1 1
+door_error "line 2 (comm handle): 97 is not an open descriptor"
+check "$litview" 1 "" "litview: $scratch/none.sys: cannot be read: No such file or directory" \
+  --door "$scratch/none.sys" "$scratch"
 
 # A directory is taken, after "--" too, and the run goes on to the terminal.
 no_terminal="litview: needs a terminal, and /dev/tty cannot be opened"

@@ -721,6 +721,26 @@ TEST_F(DosFiles, ASaveRemovesTheTemporaryFilesThatKilledSavesLeftAndNothingElse)
   fs::remove(outside);
 }
 
+// Two nodes of a BBS saving the same name at once: each save writes a file
+// of its own and both succeed, the later taking the name, whole.
+TEST_F(DosFiles, TwoSavesOfOneNameAtOnceBothSucceed) {
+  const ChildSave other = start_child_save("N-MORV.APP", false);
+  ASSERT_GT(other.pid, 0);
+  std::uint16_t handle = 0;
+  std::uint16_t done = 0;
+  ASSERT_EQ(create_replacement("N-MORV.APP", attribute_archive, handle), error_none);
+  ASSERT_EQ(pc::dos::write(handle, pc::bytes_of("parent"), done), error_none);
+  ASSERT_EQ(commit_replacement(handle), error_none);
+  EXPECT_EQ(file_text("N-MORV.APP"), "parent");
+  ASSERT_EQ(::write(other.go, "g", 1), 1);
+  int status = -1;
+  ASSERT_EQ(::waitpid(other.pid, &status, 0), other.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(file_text("N-MORV.APP"), "child");
+  EXPECT_EQ(entries(), std::set<std::string>{"N-MORV.APP"});
+  ::close(other.go);
+}
+
 TEST_F(DosFiles, AReplacementLeftUncommittedLeavesTheOlderFileAsItWas) {
   fs::create_directory("Sub");
   const std::string older_path = "Sub/OLD.TXT";

@@ -1,7 +1,9 @@
 // The programs' command line, read before the terminal is touched: --help and
-// --version, and one operand for a program that takes it. Anything else is
-// refused with a one-line error and the usage. Without arguments the program
-// runs as it always has.
+// --version, the options of a run (as a BBS door, the terminal's character
+// set, an idle limit, and for the form generator where its files go), and one
+// operand for a program that takes it. Anything else is refused with a
+// one-line error and the usage. Without arguments the program runs as it
+// always has.
 #pragma once
 
 namespace host::launch {
@@ -12,14 +14,25 @@ struct CommandLine {
   const char* program;  // the name in messages and in --version
   const char* operand;  // the operand's name in the usage, e.g. "DIR"; nullptr when none is taken
   const char* help;     // what --help shows below the usage line
+  bool applications;    // takes --applications DIR, where the files it writes go
 };
 
-// What main() does next: run the program with `operand` (nullptr when none
-// was given), or end at once with `exit_code`.
+// What the terminal reads: as it says of itself, or as the user says.
+enum class CharsetChoice { terminal, cp437, utf8 };
+
+// The idle limit of a door when none is given, in minutes.
+inline constexpr unsigned default_door_idle_minutes = 5;
+
+// What main() does next: run the program with what the command line gave, or
+// end at once with `exit_code`.
 struct Request {
   bool run = false;
   int exit_code = 0;
   const char* operand = nullptr;
+  const char* door_file = nullptr;  // --door FILE: the drop file of a BBS door
+  CharsetChoice charset = CharsetChoice::terminal;
+  int idle_minutes = -1;               // --idle MINUTES, 0 for none; -1 when not given
+  const char* applications = nullptr;  // --applications DIR
 };
 
 Request read_command_line(const CommandLine& line, int argc, const char* const* argv);

@@ -32,14 +32,17 @@ bool installed_pack(char (&path)[PATH_MAX]) {
 
 }  // namespace
 
+bool enter_named_directory(const char* program, const char* what, const char* dir) {
+  if (::chdir(dir) == 0)
+    return true;
+  put(STDERR_FILENO,
+      {program, ": cannot use the ", what, " directory ", dir, ": ", std::strerror(errno), "\n"});
+  return false;
+}
+
 bool enter_pack_directory(const char* program, const char* named, bool (*holds_pack)()) {
-  if (named != nullptr) {
-    if (::chdir(named) == 0)
-      return true;
-    put(STDERR_FILENO,
-        {program, ": cannot use the pack directory ", named, ": ", std::strerror(errno), "\n"});
-    return false;
-  }
+  if (named != nullptr)
+    return enter_named_directory(program, "pack", named);
   if (holds_pack())
     return true;
   char path[PATH_MAX];

@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/screen_presenter.h"
+#include "host/tty/session_limits.h"
 #include "host/tty/terminal_device.h"
 #include "host/tty/terminal_modes.h"
 #include "host/tty/user_messages.h"
@@ -28,6 +29,9 @@ struct TtyHost {
   bool tone_on = false;
   // Where the last wait was to end (see wait_ms in tty_host.cpp).
   std::uint64_t wait_end_us = 0;
+  bool door = false;           // the run is a BBS door, its user a caller
+  bool charset_named = false;  // the command line said what the terminal reads
+  SessionLimits limits;
 };
 
 }  // namespace host::tty

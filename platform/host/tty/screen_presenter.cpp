@@ -65,7 +65,8 @@ void send(ScreenPresenter& p, const TerminalDevice& device, const ScreenImage& n
 }  // namespace
 
 void start_presenter(ScreenPresenter& p, const TerminalKind& kind) {
-  renderer_reset(p.renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false});
+  renderer_reset(p.renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false,
+                                            glyph_encoding(kind.charset)});
   pacing_reset(p.pacing);
   fade_ends_reset(p.fade_ends);
 }

@@ -1,21 +1,43 @@
-// The user's terminal, /dev/tty: all terminal I/O goes there, so the viewer's
-// standard output can be redirected while screen and keyboard stay put. The
-// run holds the device; nothing else names the terminal's descriptor.
+// Where the run's screen goes and its keys come from: the user's terminal,
+// /dev/tty, so that the viewer's standard output can be redirected while
+// screen and keyboard stay put; or, for a BBS door, the caller, over the
+// socket the drop file names or on standard input and output, speaking
+// telnet on a socket. The run holds the device; nothing else names its
+// descriptors.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "host/launch/door_file.h"
+#include "host/tty/telnet.h"
 
 namespace host::tty {
 
 struct TerminalDevice {
-  int fd = -1;
+  int fd = -1;  // the screen, and the keys unless `in` is another
+  int in = -1;
+  bool has_termios = false;  // a terminal, whose modes the run sets
+  bool speaks_telnet = false;
+  Telnet telnet{};
 };
 
 // Opens the controlling terminal; false when there is none.
 bool open_terminal(TerminalDevice& device);
 
+// Reaches a door's caller as the drop file says: its socket, which is asked
+// the telnet options first; or for a local call the terminal, or standard
+// input and output when they are not one. False when there is no caller.
+bool open_door(TerminalDevice& device, const launch::DoorFile& door);
+
 // The terminal's size in cells; false when it does not say.
 bool terminal_size(const TerminalDevice& device, int& columns, int& rows);
+
+// Reads the keys that came, at most `capacity` bytes, without waiting:
+// answers how many (0 for none yet), or -1 once the terminal or the caller
+// is gone.
+long read_terminal(TerminalDevice& device, std::uint8_t* bytes, std::size_t capacity);
 
 // Writes every byte unless the file is gone. Async-signal-safe.
 void write_all(int fd, std::string_view bytes);

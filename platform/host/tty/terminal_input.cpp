@@ -25,6 +25,7 @@ namespace {
 void on_input(TtyHost& host, DecodedInput input) {
   switch (input.kind) {
     case InputKind::key:
+      limits_key(host.limits, now_ms());
       // The notice hides the screen: a key typed at it would act on what
       // the user cannot see.
       if (!screen_hidden(host.presenter))
@@ -35,6 +36,8 @@ void on_input(TtyHost& host, DecodedInput input) {
     case InputKind::quit:
       end_by_key(host, SIGQUIT);
     case InputKind::suspend:
+      if (host.door)  // a caller has no shell to suspend to
+        return;
       take_frame_answers(host);
       raise(SIGTSTP);
       return;
@@ -50,27 +53,17 @@ void on_input(TtyHost& host, DecodedInput input) {
 
 void read_input(TtyHost& host) {
   std::uint8_t bytes[4096];
-  for (;;) {
-    const ssize_t n = read(host.device.fd, bytes, sizeof bytes);
-    if (n > 0) {
-      decoder_feed(host.decoder, {bytes, static_cast<std::size_t>(n)}, now_ms(),
-                   [&host](DecodedInput input) { on_input(host, input); });
-      if (static_cast<std::size_t>(n) < sizeof bytes)
-        return;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      return;
-    } else {
-      hang_up();  // end of file or an error: the terminal has gone
-    }
-  }
+  const long n = read_terminal(host.device, bytes, sizeof bytes);
+  if (n < 0)
+    hang_up();
+  decoder_feed(host.decoder, {bytes, static_cast<std::size_t>(n)}, now_ms(),
+               [&host](DecodedInput input) { on_input(host, input); });
 }
 
 }  // namespace
 
 void pump(TtyHost& host, std::int64_t timeout_us) {
-  pollfd fds[2] = {{host.device.fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+  pollfd fds[2] = {{host.device.in, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
   const timespec timeout{static_cast<time_t>(timeout_us / 1'000'000),
                          static_cast<long>(timeout_us % 1'000'000 * 1000)};
   const int n = ppoll(fds, 2, timeout_us < 0 ? nullptr : &timeout, nullptr);
@@ -93,17 +86,18 @@ void take_frame_answers(TtyHost& host) {
   // feeding; what else comes meanwhile is dropped.
   KeyDecoder late{};
   decoder_reset(late);
+  decoder_set_charset(late, host.decoder.charset);
   auto count_answer = [&host](DecodedInput input) {
-    if (input.kind == InputKind::device_attributes)
+    if (is_device_attributes(input.kind))
       pacing_answered(host.presenter.pacing, now_us());
   };
   while (const int due_ms = frame_answers_due_ms(host.presenter, now_ms())) {
-    pollfd ready{host.device.fd, POLLIN, 0};
+    pollfd ready{host.device.in, POLLIN, 0};
     std::uint8_t bytes[512];
     if (poll(&ready, 1, due_ms) <= 0)
       return;
-    const ssize_t n = read(host.device.fd, bytes, sizeof bytes);
-    if (n <= 0)
+    const long n = read_terminal(host.device, bytes, sizeof bytes);
+    if (n < 0)
       return;
     decoder_feed(late, {bytes, static_cast<std::size_t>(n)}, now_ms(), count_answer);
   }

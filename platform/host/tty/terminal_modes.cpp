@@ -21,6 +21,8 @@ constexpr ModeBytes mode_bytes[] = {
     {"\x1b[?7l\x1b[?2004h\x1b[?25l", "\x1b[?2004l\x1b[?7h\x1b[?25h"},
     {"\x1b[>1u", "\x1b[<u"},
     {"\x1b[?1036h", "\x1b[?1036l"},
+    {"\x1b[?33h", "\x1b[?33l"},
+    {"", "\x1b[H\x1b[2J"},
 };
 static_assert(std::size(mode_bytes) == terminal_mode_count);
 
@@ -31,6 +33,7 @@ constexpr std::string_view colours_back = "\x1b[0m";
 // handlers write it, and written only with the signals held off.
 struct Restore {
   int fd = -1;
+  bool has_termios = false;
   termios saved{};                  // the user's
   volatile sig_atomic_t taken = 0;  // the terminal is in the run's modes
   std::atomic<bool> left{false};
@@ -50,9 +53,15 @@ void append(char* buffer, std::size_t& length, std::size_t capacity, std::string
   }
 }
 
-// A run without the alternate screen keeps its last picture.
+bool in_force(const TerminalModes& modes, TerminalMode mode) {
+  return modes.in_force[static_cast<std::size_t>(mode)];
+}
+
+// A run that neither uses the alternate screen nor clears its own keeps its
+// last picture.
 bool keeps_screen(const TerminalModes& modes) {
-  return !modes.in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)];
+  return !in_force(modes, TerminalMode::alternate_screen) &&
+         !in_force(modes, TerminalMode::cleared_at_end);
 }
 
 // The one place that says what puts the terminal back.
@@ -94,7 +103,8 @@ void give_back(std::string_view bytes) {
   if (!restore.taken)
     return;
   write_all(restore.fd, bytes);
-  tcsetattr(restore.fd, TCSAFLUSH, &restore.saved);  // also drops unread input
+  if (restore.has_termios)
+    tcsetattr(restore.fd, TCSAFLUSH, &restore.saved);  // also drops unread input
   restore.taken = 0;
 }
 
@@ -104,21 +114,35 @@ std::string_view restore_bytes() {
 
 }  // namespace
 
-bool start_terminal_modes(TerminalModes& modes, const TerminalDevice& device,
+bool start_terminal_modes(TerminalModes& modes, const TerminalDevice& device, bool screen_back,
                           bool alternate_screen) {
-  if (tcgetattr(device.fd, &restore.saved) != 0)
+  if (device.has_termios && tcgetattr(device.fd, &restore.saved) != 0)
     return false;
   restore.fd = device.fd;
+  restore.has_termios = device.has_termios;
   modes.raw = raw_from(restore.saved);
-  modes.in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)] = alternate_screen;
+  modes.in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)] =
+      screen_back && alternate_screen;
+  modes.in_force[static_cast<std::size_t>(TerminalMode::cleared_at_end)] =
+      screen_back && !alternate_screen;
   modes.in_force[static_cast<std::size_t>(TerminalMode::pc_page)] = true;
   build_restore_bytes(modes);
   return true;
 }
 
+void clear_instead_of_alternate_screen(TerminalModes& modes) {
+  auto& alternate = modes.in_force[static_cast<std::size_t>(TerminalMode::alternate_screen)];
+  if (!alternate)
+    return;
+  alternate = false;
+  modes.in_force[static_cast<std::size_t>(TerminalMode::cleared_at_end)] = true;
+  build_restore_bytes(modes);
+}
+
 void take_terminal(const TerminalModes& modes, const TerminalDevice& device) {
   const SignalsHeld held(handled_signal_set());
-  tcsetattr(device.fd, TCSANOW, &modes.raw);
+  if (device.has_termios)
+    tcsetattr(device.fd, TCSANOW, &modes.raw);
   char bytes[64];
   std::size_t length = 0;
   for (std::size_t i = 0; i < terminal_mode_count; ++i) {
@@ -135,7 +159,8 @@ void retake_terminal(const TerminalModes& modes, const TerminalDevice& device) {
     return;
   }
   const SignalsHeld held(handled_signal_set());
-  tcsetattr(device.fd, TCSANOW, &modes.raw);
+  if (device.has_termios)
+    tcsetattr(device.fd, TCSANOW, &modes.raw);
 }
 
 void turn_on_mode(TerminalModes& modes, const TerminalDevice& device, TerminalMode mode) {

@@ -16,12 +16,14 @@
 namespace host::tty {
 
 enum class TerminalMode : std::uint8_t {
-  alternate_screen,  // the user's screen is kept aside and comes back at the end
-  pc_page,           // no autowrap, pastes bracketed, the cursor hidden until drawn
-  kitty_keyboard,    // keys in the kitty keyboard protocol's unambiguous form
-  meta_escape,       // xterm's Alt+key as ESC and the key
+  alternate_screen,    // the user's screen is kept aside and comes back at the end
+  pc_page,             // no autowrap, pastes bracketed, the cursor hidden until drawn
+  kitty_keyboard,      // keys in the kitty keyboard protocol's unambiguous form
+  meta_escape,         // xterm's Alt+key as ESC and the key
+  bright_backgrounds,  // CTerm's blink attribute as a bright background
+  cleared_at_end,      // for a terminal without an alternate screen: no picture left behind
 };
-inline constexpr std::size_t terminal_mode_count = 4;
+inline constexpr std::size_t terminal_mode_count = 6;
 
 // The run's side of the modes: the raw termios it sets, the modes in force,
 // and the row below which a run that keeps its screen leaves the cursor.
@@ -32,10 +34,15 @@ struct TerminalModes {
 };
 
 // Reads the user's termios, which every way out puts back, and sets up the
-// modes of a run that keeps its last screen or gives the user's back. False
-// when the terminal has no termios.
-bool start_terminal_modes(TerminalModes& modes, const TerminalDevice& device,
+// modes of a run that keeps its last screen or gives the user's back: on its
+// alternate screen, or by clearing it at the end where it has none. False
+// when a terminal has no termios.
+bool start_terminal_modes(TerminalModes& modes, const TerminalDevice& device, bool screen_back,
                           bool alternate_screen);
+
+// The terminal turned out to have no alternate screen: a run that gives the
+// user's screen back clears it at the end instead.
+void clear_instead_of_alternate_screen(TerminalModes& modes);
 
 // Raw input and the modes in force.
 void take_terminal(const TerminalModes& modes, const TerminalDevice& device);

@@ -4,9 +4,35 @@
 
 #include "host/tty/frame_pacing.h"
 #include "host/tty/monotonic_clock.h"
+#include "host/tty/terminal_kind.h"
 #include "host/tty/terminal_modes.h"
 
 namespace host::tty {
+namespace {
+
+// SyncTERM's terminal: a BBS terminal, whatever its environment said, unless
+// the command line said otherwise; its blink attribute is made the bright
+// backgrounds' bit, as a PC's could be.
+void use_cterm(TtyHost& host) {
+  TerminalTraits& traits = host.presenter.renderer.traits;
+  if (!host.charset_named && host.decoder.charset != Charset::cp437) {
+    const TerminalKind kind =
+        with_charset({true, traits.depth, traits.erase_fills_colour, false, host.decoder.charset},
+                     Charset::cp437);
+    traits.depth = kind.depth;
+    traits.encode_glyph = glyph_encoding(kind.charset);
+    decoder_set_charset(host.decoder, kind.charset);
+    clear_instead_of_alternate_screen(host.modes);
+    // An answer later than the start waits for finds frames drawn in UTF-8.
+    renderer_invalidate(host.presenter.renderer);
+  }
+  if (traits.depth == ColourDepth::ansi_bbs) {
+    turn_on_mode(host.modes, host.device, TerminalMode::bright_backgrounds);
+    traits.bright_backgrounds = true;
+  }
+}
+
+}  // namespace
 
 void ask_terminal(TtyHost& host, bool modes) {
   constexpr std::string_view mode_queries = "\x1b[?2026$p\x1b[?1036$p\x1b[?u";
@@ -33,6 +59,10 @@ void take_answer(TtyHost& host, DecodedInput input) {
       // not as a letter with an accent.
       turn_on_mode(host.modes, host.device, TerminalMode::meta_escape);
       break;
+    case InputKind::cterm_attributes:
+      if (!host.device_answered)
+        use_cterm(host);
+      [[fallthrough]];
     case InputKind::device_attributes: {
       // The time the answer took tells a local terminal from a remote one,
       // and frames wait for the terminal to take the ones before; later

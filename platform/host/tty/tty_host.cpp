@@ -5,10 +5,13 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 
 #include "host/host.h"
+#include "host/launch/door_file.h"
 #include "host/tty/frame_encoder.h"
 #include "host/tty/held_signals.h"
 #include "host/tty/host_state.h"
@@ -46,7 +49,8 @@ void show(TtyHost& host, bool final_frame = false) {
 std::int64_t wait_timeout_us(const TtyHost& host, std::int64_t limit_us) {
   const std::uint64_t now = now_ms();
   std::int64_t timeout = limit_us;
-  for (int t : {presenter_timeout_ms(host.presenter, now), decoder_timeout_ms(host.decoder, now)}) {
+  for (int t : {presenter_timeout_ms(host.presenter, now), decoder_timeout_ms(host.decoder, now),
+                limits_timeout_ms(host.limits, now)}) {
     if (t >= 0 && (timeout < 0 || std::int64_t{t} * 1000 < timeout))
       timeout = std::int64_t{t} * 1000;
   }
@@ -59,26 +63,6 @@ std::int64_t wait_timeout_us(const TtyHost& host, std::int64_t limit_us) {
 // clock.
 constexpr std::uint64_t clock_catch_up_us = 10'000;
 
-void wait_ms(TtyHost& host, std::uint32_t ms) {
-  const std::uint64_t start = now_us();
-  const std::uint64_t from =
-      start - host.wait_end_us < clock_catch_up_us ? host.wait_end_us : start;
-  host.wait_end_us = from + std::uint64_t{ms} * 1000;
-  for (;;) {
-    const std::uint64_t now = now_us();
-    if (now >= host.wait_end_us)
-      return;
-    pump(host, wait_timeout_us(host, static_cast<std::int64_t>(host.wait_end_us - now)));
-    show(host);
-  }
-}
-
-void wait_for_answers(TtyHost& host) {
-  const std::uint64_t give_up = now_us() + query_wait_ms * 1000;
-  while (!host.device_answered && now_us() < give_up)
-    pump(host, static_cast<std::int64_t>(give_up - now_us()));
-}
-
 // In a run that keeps its screen, the shell's prompt comes on the row where
 // the program left the cursor, as on DOS, at the terminal's first column; a
 // line the program left half written is ended first.
@@ -90,23 +74,108 @@ void leave_at_program_cursor(const TtyHost& host) {
   leave_terminal_at({bytes, static_cast<std::size_t>(p - bytes)});
 }
 
+// The end of the run: the last screen as the program left it, then the
+// terminal as it was, and what the user is to be told after.
+[[noreturn]] void finish(TtyHost& host, int exit_code, std::string_view farewell) {
+  show(host, true);
+  take_frame_answers(host);
+  const sigset_t set = handled_signal_set();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  leave_at_program_cursor(host);
+  write_all(host.device.fd, farewell);
+  say_kept_report(host.report, host.device);
+  std::exit(exit_code);
+}
+
+// Waits as pump() does; a limit of the caller's that is reached meanwhile
+// ends the run, the caller told why.
+void wait_within_limits(TtyHost& host, std::int64_t timeout_us) {
+  pump(host, timeout_us);
+  const LimitReached reached = limit_reached(host.limits, now_ms());
+  if (reached == LimitReached::none)
+    return;
+  char line[limit_line_capacity];
+  finish(host, 0, {line, limit_line(host.limits, reached, line)});
+}
+
+// What the terminal reads when the command line says.
+std::optional<Charset> named_charset(launch::CharsetChoice choice) {
+  switch (choice) {
+    case launch::CharsetChoice::cp437:
+      return Charset::cp437;
+    case launch::CharsetChoice::utf8:
+      return Charset::utf8;
+    case launch::CharsetChoice::terminal:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The idle limit in minutes, -1 for none: the command line's, 0 there being
+// none; else a door's own.
+int idle_minutes(const launch::Request& request, bool door) {
+  if (request.idle_minutes == 0)
+    return -1;
+  if (request.idle_minutes > 0)
+    return request.idle_minutes;
+  return door ? static_cast<int>(launch::default_door_idle_minutes) : -1;
+}
+
+void wait_ms(TtyHost& host, std::uint32_t ms) {
+  const std::uint64_t start = now_us();
+  const std::uint64_t from =
+      start - host.wait_end_us < clock_catch_up_us ? host.wait_end_us : start;
+  host.wait_end_us = from + std::uint64_t{ms} * 1000;
+  for (;;) {
+    const std::uint64_t now = now_us();
+    if (now >= host.wait_end_us)
+      return;
+    wait_within_limits(host,
+                       wait_timeout_us(host, static_cast<std::int64_t>(host.wait_end_us - now)));
+    show(host);
+  }
+}
+
+void wait_for_answers(TtyHost& host) {
+  const std::uint64_t give_up = now_us() + query_wait_ms * 1000;
+  while (!host.device_answered && now_us() < give_up)
+    pump(host, static_cast<std::int64_t>(give_up - now_us()));
+}
+
 }  // namespace
 
-int run(void (*entry)(), EndScreen end_screen) {
+int run(void (*entry)(), EndScreen end_screen, const launch::Request& request) {
+  launch::DoorFile door{};
+  const bool is_door = request.door_file != nullptr;
+  if (is_door && !launch::read_door_file(program_invocation_short_name, request.door_file, door))
+    return launch::exit_bad_door_file;
   TtyHost host;
-  if (!open_terminal(host.device) ||
-      !start_terminal_modes(host.modes, host.device, end_screen == EndScreen::restore)) {
+  host.door = is_door;
+  const std::optional<Charset> named = named_charset(request.charset);
+  host.charset_named = named.has_value();
+  const TerminalKind kind = is_door ? door_caller_kind(named.value_or(Charset::cp437))
+                                    : terminal_kind_from_environment(named);
+  if (!(is_door ? open_door(host.device, door) : open_terminal(host.device)) ||
+      !start_terminal_modes(host.modes, host.device, end_screen == EndScreen::restore,
+                            kind.charset == Charset::utf8)) {
     say_no_terminal();
     return 1;
   }
-  const TerminalKind kind = terminal_kind_from_environment();
+  if (is_door && !door.ansi) {
+    say_needs_ansi(host.device);
+    return 1;
+  }
   if (!kind.places_cursor) {
     say_cannot_place_cursor(std::getenv("TERM"));
     return 1;
   }
-  host.stdout_kind = classify_standard_output();
+  // A caller's screen is the console, wherever the BBS sent standard output.
+  host.stdout_kind = is_door ? StdoutKind::console : classify_standard_output();
+  host.limits = session_limits(now_ms(), is_door ? static_cast<int>(door.minutes_left) : -1,
+                               idle_minutes(request, is_door));
   pc::power_on();
   decoder_reset(host.decoder);
+  decoder_set_charset(host.decoder, kind.charset);
   start_presenter(host.presenter, kind);
   running = &host;
   install_signal_handlers();
@@ -132,7 +201,7 @@ void delay(std::uint32_t ms) {
 
 void poll_input() {
   tty::show(*running);
-  tty::pump(*running, 0);
+  tty::wait_within_limits(*running, 0);
 }
 
 void wait_for_input() {
@@ -140,7 +209,7 @@ void wait_for_input() {
     tty::show(*running);
     if (pc::key_waiting())
       return;
-    tty::pump(*running, tty::wait_timeout_us(*running, -1));
+    tty::wait_within_limits(*running, tty::wait_timeout_us(*running, -1));
   }
 }
 
@@ -170,16 +239,7 @@ StdoutKind stdout_kind() {
 }
 
 void terminate(int exit_code) {
-  tty::TtyHost& host = *running;
-  tty::show(host, true);
-  tty::take_frame_answers(host);
-  // The end of the run: the last screen as the program left it, then the
-  // terminal as it was.
-  const sigset_t set = tty::handled_signal_set();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-  tty::leave_at_program_cursor(host);
-  tty::say_kept_report(host.report, host.device);
-  std::exit(exit_code);
+  tty::finish(*running, exit_code, {});
 }
 
 }  // namespace host

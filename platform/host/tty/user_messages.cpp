@@ -35,6 +35,12 @@ void say_cannot_place_cursor(const char* term) {
   say(STDERR_FILENO, {"needs a terminal that can place the cursor, and TERM=", term, " cannot"});
 }
 
+void say_needs_ansi(const TerminalDevice& device) {
+  write_all(device.fd, "This door needs an ANSI terminal.\r\n");
+  say(STDERR_FILENO,
+      {"the caller's terminal is plain ASCII (emulation 0), and the door needs ANSI"});
+}
+
 void keep_report(KeptReport& report, std::string_view line) {
   report.length = line.size() < sizeof report.line - 1 ? line.size() : sizeof report.line - 1;
   std::memcpy(report.line, line.data(), report.length);

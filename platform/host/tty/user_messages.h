@@ -13,6 +13,10 @@ namespace host::tty {
 void say_no_terminal();
 void say_cannot_place_cursor(const char* term);
 
+// A door's caller whose terminal is plain ASCII: told so on it, in plain
+// text, and the sysop on standard error.
+void say_needs_ansi(const TerminalDevice& device);
+
 // A line kept to be said when the run ends.
 struct KeptReport {
   char line[128] = {};
