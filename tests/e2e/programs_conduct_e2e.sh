@@ -118,6 +118,10 @@ vt100_out="$(cat -v "$E2E_DIR/vt100.out")"
 e2e_start -C "$pack" -- bash -c 'exec script -qec "$0" /dev/null </dev/null' \
   "${binary[litview]}"
 e2e_wait_for "${ready[litview]}"
+# script(1) outlives the window's end, and the viewer under it waits for a key
+# that never comes: it is ended here, so that no run is left behind.
+pkill -TERM -P "$(e2e_pid)" || e2e_fail "no viewer under script(1)"
+e2e_wait_exit
 
 # -- A runtime error where standard output is not the screen -------------------
 # To a full device, with standard error on the terminal: the line comes below
