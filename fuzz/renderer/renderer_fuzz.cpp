@@ -50,7 +50,9 @@ void draw(Renderer& renderer, VtermScreen& screen, const ScreenImage& image) {
   const std::size_t size = render_frame(renderer, image);
   check(renderer.start + size <= frame_capacity, "frame past the buffer");
   screen.feed(std::string_view(renderer.out + renderer.start, size));
-  const std::string mismatch = screen.mismatch(image, renderer.traits.depth);
+  // In the terminal's own sixteen colours, the screen shows them as set.
+  const ColourDepth depth = renderer.traits.palette ? ColourDepth::direct : renderer.traits.depth;
+  const std::string mismatch = screen.mismatch(image, depth);
   check(mismatch.empty(), mismatch);
   check(render_frame(renderer, image) == 0, "an image drawn again sends bytes");
 }
@@ -61,10 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Renderer renderer;  // too large for the fuzzer's stack
   Input in{data, size, 0};
   // The terminal: erases in colour (bit 0), synchronized output (bit 1),
-  // exactly 80x25 (bit 2), and its colour depth above.
+  // exactly 80x25 (bit 2), its colour depth above, and drawn in its own
+  // sixteen colours (bit 6).
   const std::uint8_t kind = in.next();
-  renderer_reset(renderer, {static_cast<ColourDepth>((kind >> 3) % 3), (kind & 1) != 0,
-                            (kind & 2) != 0, (kind & 4) != 0});
+  const bool palette = (kind & 0x40) != 0;
+  renderer_reset(renderer, {.depth = static_cast<ColourDepth>((kind >> 3) % 3),
+                            .erase_fills_colour = (kind & 1) != 0,
+                            .synchronized_output = (kind & 2) != 0,
+                            .exact_fit = (kind & 4) != 0,
+                            .palette = palette});
   VtermScreen screen;
   ScreenImage image = blank_image();
   while (!in.empty()) {
@@ -86,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           put(image, row, column, code, attribute);
         break;
       }
-      case 2: {  // a palette colour
+      case 2: {  // a palette colour, of a DAC's components where the terminal's colours show it
         std::uint8_t* colour = image.rgb[in.next() % 16];
         for (int k = 0; k < 3; ++k)
-          colour[k] = in.next();
+          colour[k] = palette ? pc::dac_component_to_8bit(in.next() & 0x3F) : in.next();
         break;
       }
       case 3:

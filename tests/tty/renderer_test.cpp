@@ -12,6 +12,7 @@
 
 #include "host/scripted/scripted_host.h"
 #include "host/tty/terminal_charset.h"
+#include "osc_palette.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
 #include "renderer_test_support.h"
@@ -22,7 +23,7 @@ namespace {
 // A terminal of 80x25 (or up to 120x40) that understands what a renderer may
 // send, and fails the test on anything else. It holds for each cell the glyph
 // and the two colours as SGR left them, as text, so a test can compare it
-// with the image.
+// with the image; and its sixteen colours as OSC 4 sets them.
 struct ModelTerminal {
   struct Cell {
     char32_t glyph = U' ';
@@ -50,6 +51,27 @@ struct ModelTerminal {
   int fg_base = 7;
   int bg_base = 0;
   int synchronized_depth = 0;
+  std::string palette[16];  // as "rgb r,g,b" once set
+
+  // A colour as it shows: one of the sixteen as the palette sets it.
+  std::string shown(const std::string& colour) const {
+    if (colour.rfind("16 ", 0) != 0)
+      return colour;
+    const std::string& set = palette[std::stoi(colour.substr(3))];
+    return set.empty() ? colour : set;
+  }
+
+  void osc(const std::string& text) {
+    const bool palette_control =
+        osc_palette::for_each_pair(text, [&](int index, const std::string& spec) {
+          osc_palette::Component c[3];
+          ASSERT_TRUE(index >= 0 && index < 16 && osc_palette::read_rgb(spec, c)) << spec;
+          palette[index] = "rgb " + std::to_string(c[0].value * 255 / c[0].most) + "," +
+                           std::to_string(c[1].value * 255 / c[1].most) + "," +
+                           std::to_string(c[2].value * 255 / c[2].most);
+        });
+    ASSERT_TRUE(palette_control) << "OSC " << text;
+  }
 
   static std::string colour_text(const std::vector<int>& p, std::size_t& i, bool& ok) {
     const int kind = p[i];
@@ -148,9 +170,14 @@ struct ModelTerminal {
     std::size_t i = 0;
     while (i < bytes.size()) {
       const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1B) {
+      if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == ']') {
+        const std::size_t end = bytes.find("\x1b\\", i);
+        ASSERT_NE(end, std::string::npos) << "cut-off OSC";
+        osc(bytes.substr(i + 2, end - i - 2));
+        i = end + 2;
+      } else if (b == 0x1B) {
         ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences are sent";
+        ASSERT_EQ(bytes[i + 1], '[') << "only CSI and OSC sequences are sent";
         std::size_t j = i + 2;
         std::string params;
         while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7E))
@@ -288,9 +315,14 @@ std::string difference(const ModelTerminal& t, const ScreenImage& image, int top
       const bool hidden = (attribute & 0x80) && image.blink_hidden;
       const bool blank = code == 0 || code == 0x20 || code == 0xFF || hidden || fg == bg;
       const auto& cell = t.cells[top + r][left + c];
+      // A glyph in one of the terminal's colours that is its background's
+      // now shows nothing, until the palette changes.
+      const std::string cell_fg = t.shown(cell.fg);
+      const std::string cell_bg = t.shown(cell.bg);
+      const bool hidden_by_palette = cell_fg != cell.fg && cell_fg == cell_bg;
       const bool same =
-          cell.bg == bg &&
-          (blank ? cell.glyph == U' ' : cell.glyph == pc::cp437_to_unicode(code) && cell.fg == fg);
+          cell_bg == bg && (blank ? cell.glyph == U' ' || hidden_by_palette
+                                  : cell.glyph == pc::cp437_to_unicode(code) && cell_fg == fg);
       if (!same) {
         const ModelTerminal::Cell wanted{blank ? U' ' : pc::cp437_to_unicode(code),
                                          blank ? "any" : fg, bg};
@@ -697,6 +729,37 @@ TEST(ImageFromMachine, ColoursCellsAndCursorOfThePc) {
   EXPECT_EQ(taken.cursor_column, 9);
   EXPECT_TRUE(taken.cursor_visible);
   EXPECT_TRUE(taken.blink_hidden);
+}
+
+TEST_F(RendererTest, InTheTerminalsOwnColoursCellsAreIndicesAndAFadeStepIsTheirNewValues) {
+  renderer_reset(*renderer, {.depth = ColourDepth::direct,
+                             .erase_fills_colour = true,
+                             .synchronized_output = false,
+                             .exact_fit = true,
+                             .palette = true});
+  ScreenImage image = blank_image();
+  image.cursor_visible = false;
+  put(image, 0, 0, 'A', 0x1E);  // yellow on blue
+  put(image, 0, 1, 'B', 0x04);  // red on black
+  // The PC's colours by name: blue is the terminal's 4, yellow (14) its 11,
+  // red its 1; only the colours the cells use are set, in the VGA's own
+  // levels, one digit each.
+  EXPECT_EQ(render(image),
+            "\x1b]4;0;rgb:0/0/0;4;rgb:0/0/a;1;rgb:a/0/0;11;rgb:f/f/5\x1b\\"
+            "\x1b[40m\x1b[2J\x1b[1H\x1b[93;44mA\x1b[31;40mB\x1b[?25l");
+  // A fade step: the new values of the colours in use, nothing drawn.
+  for (auto& colour : image.rgb)
+    for (auto& component : colour)
+      component =
+          pc::dac_component_to_8bit(static_cast<std::uint8_t>((component * 63 + 127) / 255 / 2));
+  EXPECT_EQ(render(image), "\x1b]4;4;rgb:0/0/5;1;rgb:5/0/0;11;rgb:7df/7df/28a\x1b\\");
+  // A colour comes into use: it is set with the cell that uses it.
+  put(image, 0, 2, 'C', 0x02);
+  EXPECT_EQ(render(image), "\x1b]4;2;rgb:0/5/0\x1b\\\x1b[32mC");
+  // The terminal's colours were put back (a suspend): all are set again.
+  renderer_invalidate(*renderer);
+  EXPECT_EQ(render(image).rfind("\x1b]4;0;rgb:0/0/0;4;rgb:0/0/5;2;rgb:0/5/0;1;rgb:5/0/0;11;", 0),
+            0u);
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ inline void put(ScreenImage& image, int row, int column, std::uint8_t code,
   image.cells[pc::cell_offset(row, column) + 1] = attribute;
 }
 
-// Random screens, palettes and cursor moves, frame after frame, on three kinds
-// of terminal in turn: `begin(traits)` as each starts, then `shows(image,
+// Random screens, palettes and cursor moves, frame after frame, on four kinds
+// of terminal in turn, the last drawn in its own sixteen colours, which the
+// frames set: `begin(traits)` as each starts, then `shows(image,
 // bytes, frame)` for every frame, which answers whether to go on. Whatever the
 // renderer chooses to send, the terminal must end up showing the image. The
 // cursor stays on the first `drawn_rows` rows.
@@ -46,7 +47,12 @@ void play_random_frames(Renderer& renderer, Begin begin, Shows shows,
   std::mt19937 random(1234);
   for (const TerminalTraits traits : {TerminalTraits{ColourDepth::direct, true, true, true},
                                       TerminalTraits{ColourDepth::direct, true, false, false},
-                                      TerminalTraits{ColourDepth::direct, false, false, true}}) {
+                                      TerminalTraits{ColourDepth::direct, false, false, true},
+                                      TerminalTraits{.depth = ColourDepth::direct,
+                                      .erase_fills_colour = true,
+                                      .synchronized_output = true,
+                                      .exact_fit = true,
+                                      .palette = true}}) {
     renderer_reset(renderer, traits);
     begin(traits);
     ScreenImage image = blank_image();
@@ -76,11 +82,12 @@ void play_random_frames(Renderer& renderer, Begin begin, Shows shows,
       if (kind == 6 && image.cursor_column >= 2) {  // just left of where the cursor stood
         put(image, image.cursor_row, image.cursor_column - 1 - frame % 2, 'l', 0x1F);
       }
-      if (kind == 9) {  // a palette step
+      if (kind == 9) {  // a palette step, of DAC components as a fade makes them
         const int scale = static_cast<int>(random() % 9);
         for (int i = 0; i < 16; ++i)
           for (int j = 0; j < 3; ++j)
-            image.rgb[i][j] = static_cast<std::uint8_t>(vga[i][j] * scale / 8);
+            image.rgb[i][j] = pc::dac_component_to_8bit(
+                static_cast<std::uint8_t>(vga[i][j] * 63 / 255 * scale / 8));
       }
       image.blink_hidden = random() % 4 == 0;
       image.cursor_visible = random() % 3 != 0;

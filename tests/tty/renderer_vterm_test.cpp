@@ -43,24 +43,46 @@ ScreenImage menu_screen(const menu_art::Design& design) {
   return image;
 }
 
+// The menu with each DAC component at `step` eighths.
+ScreenImage faded(const ScreenImage& menu, int step) {
+  ScreenImage image = menu;
+  for (auto& colour : image.rgb)
+    for (auto& component : colour)
+      component = pc::dac_component_to_8bit(
+          static_cast<std::uint8_t>((component * 63 + 127) / 255 * step / 8));
+  return image;
+}
+
 TEST(RendererThroughLibvterm, MenusFadeOutInEveryDepthAndKindOfTerminal) {
   const ScreenImage menus[] = {menu_screen(menu_art::design_1), menu_screen(menu_art::design_2)};
   auto renderer = std::make_unique<Renderer>();
   for (const ColourDepth depth :
        {ColourDepth::direct, ColourDepth::indexed256, ColourDepth::ansi16}) {
-    for (int kind = 0; kind < 4; ++kind) {
-      renderer_reset(*renderer, {depth, (kind & 1) != 0, false, (kind & 2) != 0});
+    // Kinds 4 and 5 draw in the terminal's sixteen colours, which show the
+    // DAC's exactly whatever the depth.
+    for (int kind = 0; kind < 6; ++kind) {
+      const bool palette = kind >= 4;
+      renderer_reset(*renderer, {.depth = depth,
+                                 .erase_fills_colour = (kind & 1) != 0,
+                                 .synchronized_output = false,
+                                 .exact_fit = (kind & 2) != 0 || palette,
+                                 .palette = palette});
+      const ColourDepth shown_in = palette ? ColourDepth::direct : depth;
       VtermScreen screen;
       for (const ScreenImage& menu : menus) {
         for (int step = 8; step >= 0; --step) {
-          ScreenImage image = menu;
-          for (auto& colour : image.rgb)
-            for (auto& component : colour)
-              component = static_cast<std::uint8_t>(component * step / 8);
+          const ScreenImage image = faded(menu, step);
           const std::size_t size = render_frame(*renderer, image);
           screen.feed(std::string_view(renderer->out + renderer->start, size));
-          ASSERT_EQ(screen.mismatch(image, depth), "")
+          ASSERT_EQ(screen.mismatch(image, shown_in), "")
               << "depth " << static_cast<int>(depth) << ", kind " << kind << ", step " << step;
+          // A step of the fade is the palette's new values alone.
+          const std::string_view frame(renderer->out + renderer->start, size);
+          if (palette && step < 8) {
+            ASSERT_EQ(frame.substr(0, 4), "\x1b]4;");
+            ASSERT_EQ(frame.find('\x1b', 1), frame.size() - 2);
+            ASSERT_LE(size, 299u);
+          }
         }
       }
     }

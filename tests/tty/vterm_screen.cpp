@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "osc_palette.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
 
@@ -45,21 +46,8 @@ CellWanted wanted_cell(const ScreenImage& image, const std::uint32_t colours[16]
   return {blank ? U' ' : pc::cp437_to_unicode(code), blank, fg, bg};
 }
 
-// A colour as libvterm holds it, in the terminal colours of `depth`.
-std::uint32_t colour_in(const VTermColor& colour, ColourDepth depth) {
-  if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0)
-    return no_colour;
-  if (depth == ColourDepth::direct) {
-    return VTERM_COLOR_IS_RGB(&colour) ? 0x01000000u | std::uint32_t{colour.rgb.red} << 16 |
-                                             std::uint32_t{colour.rgb.green} << 8 | colour.rgb.blue
-                                       : no_colour;
-  }
-  return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : no_colour;
-}
-
-// Whether libvterm's colour is the terminal colour `wanted` of `depth`.
-bool same_colour(const VTermColor& colour, ColourDepth depth, std::uint32_t wanted) {
-  return colour_in(colour, depth) == wanted;
+std::uint32_t direct_colour(unsigned red, unsigned green, unsigned blue) {
+  return 0x01000000u | red << 16 | green << 8 | blue;
 }
 
 void add_word(std::string& look, std::uint32_t word) {
@@ -77,6 +65,7 @@ VtermScreen::VtermScreen() : vt_(vterm_new(pc::screen_rows, pc::screen_columns))
   VTermScreen* screen = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen, &callbacks, &cursor_visible_);
   vterm_screen_reset(screen, 1);
+  reset_palette();
   feed("\x1b[?7l");
 }
 
@@ -84,8 +73,101 @@ VtermScreen::~VtermScreen() {
   vterm_free(vt_);
 }
 
+void VtermScreen::reset_palette() {
+  constexpr std::uint32_t xterm[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd,
+                                       0x00cdcd, 0xe5e5e5, 0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00,
+                                       0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+  for (int i = 0; i < 16; ++i)
+    palette_[i] = 0x01000000u | xterm[i];
+  palette_set_ = false;
+}
+
+void VtermScreen::operating_system_command(const std::string& text) {
+  if (text == "104") {
+    reset_palette();
+    return;
+  }
+  osc_palette::for_each_pair(text, [&](int index, const std::string& spec) {
+    osc_palette::Component c[3];
+    if (index < 0 || index >= 16 || !osc_palette::read_rgb(spec, c))
+      return;
+    palette_[index] = direct_colour(static_cast<unsigned>(c[0].value * 255 / c[0].most),
+                                    static_cast<unsigned>(c[1].value * 255 / c[1].most),
+                                    static_cast<unsigned>(c[2].value * 255 / c[2].most));
+    palette_set_ = true;
+  });
+}
+
+// OSC strings are taken out and read here; the rest goes to libvterm.
 void VtermScreen::feed(std::string_view bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  std::size_t run = 0;  // the start of the bytes not yet given to libvterm
+  auto pass = [&](std::size_t end) {
+    if (end > run)
+      vterm_input_write(vt_, bytes.data() + run, end - run);
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    switch (osc_) {
+      case Osc::none:
+        if (c == '\x1b') {
+          pass(i);
+          run = i;
+          osc_ = Osc::escape;
+        }
+        break;
+      case Osc::escape:
+        if (c == ']') {
+          osc_ = Osc::text;
+          osc_text_.clear();
+          run = i + 1;
+        } else {
+          osc_ = Osc::none;
+          if (run == i)  // the ESC came in an earlier feed
+            vterm_input_write(vt_, "\x1b", 1);
+        }
+        break;
+      case Osc::text:
+        if (c == '\a' || c == '\x1b') {
+          if (c == '\a')
+            operating_system_command(osc_text_);
+          osc_ = c == '\a' ? Osc::none : Osc::text_escape;
+        } else {
+          osc_text_ += c;
+        }
+        run = i + 1;
+        break;
+      case Osc::text_escape:
+        operating_system_command(osc_text_);
+        osc_ = Osc::none;
+        run = i + 1;
+        if (c != '\\')  // the string was cut off; the ESC starts something new
+          vterm_input_write(vt_, "\x1b", 1), run = i;
+        break;
+    }
+  }
+  if (osc_ == Osc::none)
+    pass(bytes.size());
+}
+
+// A cell's glyph as it shows: none where it is in one of the sixteen
+// colours and that is now its background's, until the palette changes.
+char32_t VtermScreen::shown_glyph(const VTermScreenCell& cell, ColourDepth depth) const {
+  const bool hidden = depth == ColourDepth::direct && VTERM_COLOR_IS_INDEXED(&cell.fg) &&
+                      colour_in(cell.fg, depth) == colour_in(cell.bg, depth);
+  return cell.chars[0] == 0 || hidden ? U' ' : cell.chars[0];
+}
+
+// A colour as libvterm holds it, in the terminal colours of `depth`; in
+// 24-bit colour, one of the sixteen is the colour the palette gives it.
+std::uint32_t VtermScreen::colour_in(const VTermColor& colour, ColourDepth depth) const {
+  if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0)
+    return no_colour;
+  if (depth == ColourDepth::direct) {
+    if (VTERM_COLOR_IS_INDEXED(&colour))
+      return colour.indexed.idx < 16 ? palette_[colour.indexed.idx] : no_colour;
+    return direct_colour(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+  }
+  return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : no_colour;
 }
 
 std::string VtermScreen::mismatch(const ScreenImage& image, ColourDepth depth) const {
@@ -98,16 +180,16 @@ std::string VtermScreen::mismatch(const ScreenImage& image, ColourDepth depth) c
       const auto [glyph, blank, fg, bg] = wanted_cell(image, colours, row, column);
       VTermScreenCell cell;
       vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-      const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+      const char32_t shown = shown_glyph(cell, depth);
       if (shown != glyph) {
         char text[64];
         std::snprintf(text, sizeof text, "U+%04X where U+%04X is wanted",
                       static_cast<unsigned>(shown), static_cast<unsigned>(glyph));
         return where(row, column) + text;
       }
-      if (!blank && !same_colour(cell.fg, depth, fg))
+      if (!blank && colour_in(cell.fg, depth) != fg)
         return where(row, column) + "foreground";
-      if (!same_colour(cell.bg, depth, bg))
+      if (colour_in(cell.bg, depth) != bg)
         return where(row, column) + "background";
     }
   }
@@ -127,7 +209,7 @@ std::string VtermScreen::look(ColourDepth depth) const {
     for (int column = 0; column < pc::screen_columns; ++column) {
       VTermScreenCell cell;
       vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-      const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+      const char32_t glyph = shown_glyph(cell, depth);
       add_word(look, glyph);
       add_word(look, glyph == U' ' ? no_colour : colour_in(cell.fg, depth));
       add_word(look, colour_in(cell.bg, depth));

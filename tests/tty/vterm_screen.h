@@ -3,24 +3,31 @@
 // share cannot hide from it.
 #pragma once
 
+#include <vterm.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "host/tty/renderer.h"
-
-struct VTerm;
 
 namespace host::tty {
 
 class VtermScreen {
  public:
   // An 80x25 terminal set as the terminal host sets its own: autowrap off.
+  // Its sixteen colours are as xterm's until OSC 4 sets them and OSC 104 puts
+  // them back, as libvterm keeps none of its own; in 24-bit colour a cell in
+  // one of them shows as the colour it is set to.
   VtermScreen();
   ~VtermScreen();
   VtermScreen(const VtermScreen&) = delete;
   VtermScreen& operator=(const VtermScreen&) = delete;
 
   void feed(std::string_view bytes);
+
+  // Whether OSC 4 set any of the sixteen colours since the start or OSC 104.
+  bool palette_set() const { return palette_set_; }
 
   // The first way the screen differs from `image` drawn in `depth`: a cell's
   // glyph, its foreground where one shows, its background, or the cursor;
@@ -35,8 +42,19 @@ class VtermScreen {
   static std::string look_of(const ScreenImage& image, ColourDepth depth);
 
  private:
+  void operating_system_command(const std::string& text);
+  void reset_palette();
+  std::uint32_t colour_in(const VTermColor& colour, ColourDepth depth) const;
+  char32_t shown_glyph(const VTermScreenCell& cell, ColourDepth depth) const;
+
   VTerm* vt_;
   bool cursor_visible_ = true;
+  std::uint32_t palette_[16];  // as 24-bit terminal colours
+  bool palette_set_ = false;
+  // Where an OSC stands between feeds: after an ESC, inside the string, or
+  // after an ESC inside it; and its text so far.
+  enum class Osc : std::uint8_t { none, escape, text, text_escape } osc_ = Osc::none;
+  std::string osc_text_;
 };
 
 }  // namespace host::tty

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "capture_format.h"
+#include "osc_palette.h"
 
 namespace {
 
@@ -300,57 +301,28 @@ class AnsweringTerminal {
     }
   }
 
-  // OSC 4 sets and asks colours by pairs of index and colour, "?" asking;
-  // OSC 104 puts them back.
+  // OSC 4 sets and asks colours; OSC 104 puts them back.
   void command(const std::string& text, const char* end, std::string& answers) {
     if (text == "104") {
       reset_palette();
       return;
     }
-    if (text.compare(0, 2, "4;") != 0)
-      return;
-    std::size_t at = 2;
-    while (at < text.size()) {
-      const std::size_t semicolon = text.find(';', at);
-      if (semicolon == std::string::npos)
+    osc_palette::for_each_pair(text, [&](int index, const std::string& spec) {
+      if (index < 0 || index >= 16)
         return;
-      std::size_t next = text.find(';', semicolon + 1);
-      if (next == std::string::npos)
-        next = text.size();
-      const int index = std::atoi(text.substr(at, semicolon - at).c_str());
-      const std::string spec = text.substr(semicolon + 1, next - semicolon - 1);
-      if (index >= 0 && index < 16) {
-        if (spec == "?")
-          answers += "\x1b]4;" + std::to_string(index) + ";" + palette_[index] + end;
-        else
-          set_colour(index, spec);
+      osc_palette::Component components[3];
+      if (spec == "?") {
+        answers += "\x1b]4;" + std::to_string(index) + ";" + palette_[index] + end;
+      } else if (osc_palette::read_rgb(spec, components)) {
+        // Kept as xterm answers it: 16 bits a component, in four digits.
+        char kept[20];
+        std::snprintf(kept, sizeof kept, "rgb:%04lx/%04lx/%04lx",
+                      components[0].value * 0xFFFF / components[0].most,
+                      components[1].value * 0xFFFF / components[1].most,
+                      components[2].value * 0xFFFF / components[2].most);
+        palette_[index] = kept;
       }
-      at = next + 1;
-    }
-  }
-
-  // A colour as rgb:R/G/B, each of 1 to 4 hex digits, kept as xterm
-  // answers it: 16 bits a component, in four digits.
-  void set_colour(int index, const std::string& spec) {
-    if (spec.compare(0, 4, "rgb:") != 0)
-      return;
-    std::string kept = "rgb:";
-    std::size_t at = 4;
-    for (int component = 0; component < 3; ++component) {
-      const std::size_t end = component < 2 ? spec.find('/', at) : spec.size();
-      if (end == std::string::npos || end == at || end - at > 4)
-        return;
-      const std::string digits = spec.substr(at, end - at);
-      if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return;
-      const unsigned long most = (1ul << (4 * digits.size())) - 1;
-      const unsigned long value = std::strtoul(digits.c_str(), nullptr, 16) * 0xFFFF / most;
-      char text[8];
-      std::snprintf(text, sizeof text, component < 2 ? "%04lx/" : "%04lx", value);
-      kept += text;
-      at = end + 1;
-    }
-    palette_[index] = kept;
+    });
   }
 
   void reset_palette() {

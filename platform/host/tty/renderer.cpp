@@ -4,6 +4,7 @@
 
 #include "host/tty/frame_encoder.h"
 #include "host/tty/row_by_colour.h"
+#include "host/tty/terminal_palette.h"
 #include "pc/cp437.h"
 
 namespace host::tty {
@@ -35,22 +36,48 @@ bool is_blank(const CellLook& look) {
 }
 
 // How each cell of the image is to look: its glyph in its colours, or a
-// space in its background where no foreground would show.
-void build_want(CellLook want[cell_count], const ScreenImage& image, const TerminalTraits& traits) {
+// space in its background where no foreground would show; answers the PC
+// colours the cells use (a bit for each). In the terminal's palette a glyph
+// is drawn whatever its colours are now, so that the palette alone shows it
+// once they differ.
+std::uint16_t build_want(CellLook want[cell_count], const ScreenImage& image,
+                         const TerminalTraits& traits) {
   std::uint32_t colours[16];
   std::uint32_t backgrounds[8];
-  for (int i = 0; i < 16; ++i)
-    colours[i] = terminal_colour(traits.depth, image.rgb[i]);
-  for (int i = 0; i < 8; ++i)
-    backgrounds[i] = terminal_background(traits, image.rgb[i]);
+  for (std::uint8_t i = 0; i < 16; ++i)
+    colours[i] = traits.palette ? terminal_index(i) : terminal_colour(traits.depth, image.rgb[i]);
+  for (std::uint8_t i = 0; i < 8; ++i)
+    backgrounds[i] = traits.palette ? terminal_index(i) : terminal_background(traits, image.rgb[i]);
+  std::uint16_t used = 0;
   for (int i = 0; i < cell_count; ++i) {
     const std::uint8_t code = image.cells[2 * i];
     const std::uint8_t attribute = image.cells[2 * i + 1];
-    const std::uint32_t fg = colours[attribute & 0x0F];
-    const std::uint32_t bg = backgrounds[(attribute >> 4) & 0x07];
+    const int fg_colour = attribute & 0x0F;
+    const int bg_colour = (attribute >> 4) & 0x07;
+    const std::uint32_t fg = colours[fg_colour];
+    const std::uint32_t bg = backgrounds[bg_colour];
     const bool hidden = fg == bg || ((attribute & 0x80) != 0 && image.blink_hidden);
-    want[i] =
-        pc::cp437_blank(code) || hidden ? CellLook{no_colour, bg, space} : CellLook{fg, bg, code};
+    const bool blank = pc::cp437_blank(code) || hidden;
+    want[i] = blank ? CellLook{no_colour, bg, space} : CellLook{fg, bg, code};
+    used = static_cast<std::uint16_t>(used | 1u << bg_colour | (blank ? 0u : 1u << fg_colour));
+  }
+  return used;
+}
+
+// The colours used that the terminal does not hold yet, set in one sequence.
+void encode_palette(Renderer& r, const ScreenImage& image, std::uint16_t used, char*& p) {
+  std::uint16_t stale = 0;
+  for (int c = 0; c < 16; ++c) {
+    const bool set =
+        (r.palette_set >> c & 1) != 0 && std::memcmp(r.palette_rgb[c], image.rgb[c], 3) == 0;
+    if ((used >> c & 1) != 0 && !set)
+      stale = static_cast<std::uint16_t>(stale | 1u << c);
+  }
+  p = put_palette(p, image.rgb, stale);
+  r.palette_set |= stale;
+  for (int c = 0; c < 16; ++c) {
+    if ((stale >> c & 1) != 0)
+      std::memcpy(r.palette_rgb[c], image.rgb[c], 3);
   }
 }
 
@@ -241,9 +268,10 @@ void encode_cursor(Renderer& r, const ScreenImage& image, char*& p) {
   }
 }
 
-// A large frame is one synchronized update where the terminal has them, or
-// else drawn with the cursor out of sight, so it is not seen running across
-// the screen. The frame becomes r.out[r.start, end).
+// A large frame that draws cells is one synchronized update where the
+// terminal has them, or else drawn with the cursor out of sight, so it is
+// not seen running across the screen; a palette alone changes at once. The
+// frame becomes r.out[r.start, end).
 void bracket_frame(Renderer& r, char* end, bool drew) {
   const char* begin = "";
   const char* finish = "";
@@ -381,6 +409,7 @@ void renderer_invalidate(Renderer& renderer) {
   renderer.sgr_fg = no_colour;
   renderer.sgr_bg = no_colour;
   renderer.cursor_state = -1;
+  renderer.palette_set = 0;
 }
 
 void renderer_place(Renderer& renderer, int top, int left, int drawn_rows) {
@@ -394,14 +423,17 @@ void renderer_place(Renderer& renderer, int top, int left, int drawn_rows) {
 
 std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   CellLook want[cell_count];
-  build_want(want, image, r.traits);
+  const std::uint16_t used = build_want(want, image, r.traits);
   char* const body = r.out + frame_prefix;
-  Encoder e{.depth = r.traits.depth,
+  char* cells_start = body;
+  if (r.traits.palette)
+    encode_palette(r, image, used, cells_start);
+  Encoder e{.depth = r.traits.palette ? ColourDepth::ansi16 : r.traits.depth,
             .erase_fills_colour = r.traits.erase_fills_colour,
             .encode_glyph = r.traits.encode_glyph,
             .shown = r.shown,
             .want = want,
-            .p = body,
+            .p = cells_start,
             .cursor_row = r.cursor_row,
             .cursor_column = r.cursor_column,
             .fg = r.sgr_fg,
@@ -444,7 +476,7 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   r.sgr_bg = e.bg;
   char* end = e.p;
   encode_cursor(r, image, end);
-  bracket_frame(r, end, e.p != body);
+  bracket_frame(r, end, e.p != cells_start);
   return r.size;
 }
 

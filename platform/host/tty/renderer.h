@@ -20,6 +20,9 @@ struct TerminalTraits {
   bool exact_fit;  // the terminal is the size of what is drawn, so an erase of it stays there
   GlyphEncoding encode_glyph = pc::cp437_to_utf8;  // the terminal's character set
   bool bright_backgrounds = false;                 // for ansi_bbs: the blink attribute gives them
+  // The cells are drawn in the terminal's sixteen colours, which each frame
+  // sets to the PC's, as far as the cells on the screen use them.
+  bool palette = false;
 };
 
 inline constexpr int cell_count = pc::screen_columns * pc::screen_rows;
@@ -58,14 +61,18 @@ struct Renderer {
   std::uint32_t sgr_fg;  // the colours SGR last set, no_colour when not known
   std::uint32_t sgr_bg;
   int cursor_state;  // -1 not known, 0 hidden, 1 shown
+  // With traits.palette: the PC colours whose terminal colour is known to be
+  // set (a bit for each), and to what.
+  std::uint16_t palette_set;
+  std::uint8_t palette_rgb[16][3];
   // The encoded frame is out[start, start + size).
   std::size_t start;
   std::size_t size;
   char out[frame_capacity];
 };
 
-// Forgets everything the terminal shows: the next frame is drawn whole, in
-// the top left corner, every row.
+// Forgets everything the terminal shows, its colours too: the next frame is
+// drawn whole, in the top left corner, every row.
 void renderer_reset(Renderer& renderer, const TerminalTraits& traits);
 void renderer_invalidate(Renderer& renderer);
 
