@@ -180,7 +180,34 @@ std::string run_relayed(const std::string& litview, int design, const Link& link
   return capture;
 }
 
-Shown replay(const std::string& capture, const Reference& ref, const std::vector<Mark>& marks) {
+// Where in the bytes that arrived the screen is looked at: where a frame may
+// end (after a synchronized update, a frame's query, a palette's new
+// values), and where the bytes pause: on a link of no set rate, where a
+// read of the program's output ends; else where nothing came for a while,
+// as the relay hands on a slow link's bytes a few milliseconds at a time.
+std::vector<std::size_t> frame_ends(const std::string& stream,
+                                    const std::vector<capture_format::Record>& arrivals,
+                                    bool whole_reads) {
+  constexpr std::uint64_t pause_us = 20'000;
+  std::vector<std::size_t> ends;
+  for (const char* end : {"\x1b[?2026l", "\x1b[c", "\x1b\\"}) {
+    for (std::size_t at = stream.find(end); at != std::string::npos; at = stream.find(end, at + 1))
+      ends.push_back(at + std::strlen(end));
+  }
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    offset += arrivals[i].bytes.size();
+    const bool last = i + 1 == arrivals.size();
+    if (whole_reads || last || arrivals[i + 1].at_us - arrivals[i].at_us >= pause_us)
+      ends.push_back(offset);
+  }
+  std::sort(ends.begin(), ends.end());
+  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  return ends;
+}
+
+Shown replay(const std::string& capture, const Reference& ref, const std::vector<Mark>& marks,
+             const Link& link) {
   std::vector<capture_format::Record> records;
   if (!capture_format::read(capture, records))
     throw std::runtime_error("cannot read the capture " + capture);
@@ -188,63 +215,65 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
   Shown shown;
   shown.at_us.assign(ref.looks.size(), 0);
   shown.bytes_at.assign(ref.looks.size(), 0);
-  std::uint64_t arrived = 0;
-  VtermScreen screen;
+  // What arrived as one stream, each record's start in it, and the keys.
+  std::string stream;
+  std::vector<capture_format::Record> arrivals;
+  std::vector<std::size_t> starts;
   int keys_typed = 0;
-  std::size_t next = 0;  // the first look not yet shown
-  std::size_t mark = 0;  // the first mark not yet shown
-  std::string last;
-  for (const auto& r : records) {
+  for (auto& r : records) {
     if (r.kind == capture_format::typed) {
       (++keys_typed == 1 ? shown.design_key_us : shown.escape_key_us) = r.at_us;
-      continue;
+    } else if (r.kind == capture_format::arrived) {
+      if (keys_typed > 0)
+        (keys_typed == 1 ? shown.bytes_to_menu : shown.bytes_to_end) += r.bytes.size();
+      shown.last_byte_us = r.at_us;
+      starts.push_back(stream.size());
+      stream += r.bytes;
+      arrivals.push_back(std::move(r));
     }
-    if (r.kind != capture_format::arrived)
+  }
+  // When the byte before `end` arrived.
+  const auto arrived_at = [&](std::size_t end) {
+    const auto record =
+        std::upper_bound(starts.begin(), starts.end(), end - 1) - starts.begin() - 1;
+    return arrivals[static_cast<std::size_t>(record)].at_us;
+  };
+  VtermScreen screen;
+  std::size_t next = 0;  // the first look not yet shown
+  std::size_t mark = 0;  // the first mark not yet shown
+  std::size_t from = 0;
+  std::string last;
+  for (const std::size_t to : frame_ends(stream, arrivals, link.rate_bits == 0)) {
+    screen.feed(std::string_view(stream).substr(from, to - from));
+    from = to;
+    std::string look = screen.look(depth);
+    if (look == last)
       continue;
-    if (keys_typed > 0)
-      (keys_typed == 1 ? shown.bytes_to_menu : shown.bytes_to_end) += r.bytes.size();
-    shown.last_byte_us = r.at_us;
-    // The screen is looked at where a frame may end: after a synchronized
-    // update, after a frame's query, and where the bytes that came end.
-    for (std::size_t from = 0; from < r.bytes.size();) {
-      std::size_t to = r.bytes.size();
-      for (const char* end : {"\x1b[?2026l", "\x1b[c"}) {
-        const std::size_t at = r.bytes.find(end, from);
-        if (at != std::string::npos && at + std::strlen(end) < to)
-          to = at + std::strlen(end);
+    last = std::move(look);
+    // A screen is one of the looks still to come, up to the next fade end,
+    // or the one after when that never showed (a frame that came with the
+    // next in one read): the same look comes again later (black, the title
+    // at its brightest). Failing that, a link so slow that whole fades were
+    // skipped shows a later one.
+    const auto mark_look = [&](std::size_t k) {
+      return k < marks.size() ? marks[k].look : ref.looks.size() - 1;
+    };
+    const auto find_from = [&](std::size_t first, std::size_t end) {
+      for (std::size_t i = first; i <= end; ++i) {
+        if (ref.looks[i].look == last)
+          return i;
       }
-      screen.feed(std::string_view(r.bytes).substr(from, to - from));
-      arrived += to - from;
-      from = to;
-      std::string look = screen.look(depth);
-      if (look == last)
-        continue;
-      last = std::move(look);
-      // A screen is one of the looks still to come, up to the next fade
-      // end, or the one after when that never showed (a frame that came
-      // with the next in one read): the same look comes again later
-      // (black, the title at its brightest). Failing that, a link so slow
-      // that whole fades were skipped shows a later one.
-      const auto mark_look = [&](std::size_t k) {
-        return k < marks.size() ? marks[k].look : ref.looks.size() - 1;
-      };
-      const auto find_from = [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i <= end; ++i) {
-          if (ref.looks[i].look == last)
-            return i;
-        }
-        return ref.looks.size();
-      };
-      std::size_t found = find_from(next, mark_look(mark + 1));
-      if (found == ref.looks.size())
-        found = find_from(mark_look(mark + 1) + 1, ref.looks.size() - 1);
-      if (found < ref.looks.size()) {
-        shown.at_us[found] = r.at_us;
-        shown.bytes_at[found] = arrived;
-        next = found + 1;
-        while (mark < marks.size() && marks[mark].look < next)
-          ++mark;
-      }
+      return ref.looks.size();
+    };
+    std::size_t found = find_from(next, mark_look(mark + 1));
+    if (found == ref.looks.size())
+      found = find_from(mark_look(mark + 1) + 1, ref.looks.size() - 1);
+    if (found < ref.looks.size()) {
+      shown.at_us[found] = arrived_at(to);
+      shown.bytes_at[found] = to;
+      next = found + 1;
+      while (mark < marks.size() && marks[mark].look < next)
+        ++mark;
     }
   }
   shown.last_look = last;
@@ -424,7 +453,7 @@ int main(int argc, char** argv) {
       for (const Link& link : links) {
         if (!only_link.empty() && only_link != link.name)
           continue;
-        const Shown shown = replay(run_relayed(litview, design, link), ref, marks);
+        const Shown shown = replay(run_relayed(litview, design, link), ref, marks, link);
         summaries.push_back(print_figures(design, link, ref, marks, shown));
         std::fflush(stdout);
       }

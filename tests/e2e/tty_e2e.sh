@@ -171,6 +171,61 @@ meta_out="$(cat -v "$E2E_DIR/meta.out")"
 [[ $meta_out == *'^[[?1036$p'*'^[[?1036h'*'^[[?1036l'* ]] \
   || e2e_fail "the ESC prefix for Alt was not asked about, set and undone in that order"
 
+# -- The palette on the wire, and the user's put back on every way out ------
+# tmux answers for none of its colours, so the test types what a terminal
+# that does answers as the probe starts: colour i is rgb:iiii/0000/ffff. The
+# probe shows all sixteen, so all are set, and all put back.
+palette_answers=""
+palette_restore=$'\e]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\e\\\e]4;'
+for i in $(seq 0 15); do
+  h="$(printf %x "$i")"
+  palette_answers+=$'\e]4;'"$i;rgb:$h$h$h$h/0000/ffff"$'\e\\'
+  palette_restore+="$i;rgb:$h/0/f"
+  ((i < 15)) && palette_restore+=";"
+done
+palette_restore+=$'\e\\'
+# The palette was set in the output and then given back, nothing set after.
+expect_palette_put_back() {  # output-file what
+  local out tail
+  out="$(cat "$1")"
+  [[ ${out%%$'\e]104'*} == *$'\e]4;'*";rgb:"* ]] || e2e_fail "$2: the palette was not set"
+  tail="${out##*$'\e]104'}"
+  [[ $'\e]104'$tail == "$palette_restore"* && ${tail#*$'\e]4;'} != *$'\e]4;'* ]] \
+    || e2e_fail "$2: the palette was not put back last: $(printf %q "${tail:0:300}")"
+}
+for case in "F10 3" "C-c 130" "quit 131" "TERM 143" "HUP 129" "o 139"; do
+  read -r how status <<<"$case"
+  e2e_start -- bash -c 'sleep 0.5; exec "$0" restore' "$probe"
+  e2e_record_output "$E2E_DIR/palette.out"
+  e2e_keys -l "$palette_answers"
+  e2e_wait_for READY
+  if [[ $how == TERM || $how == HUP ]]; then
+    e2e_signal "$how"
+  elif [[ $how == quit ]]; then
+    e2e_keys -l $'\x1c'  # Ctrl+\
+  else
+    e2e_keys "$how"
+  fi
+  e2e_wait_exit
+  expect_status "$status" "palette, $how"
+  e2e_expect_tty_restored
+  expect_palette_put_back "$E2E_DIR/palette.out" "$how"
+done
+# Suspended, the palette is the user's; brought back, the PC's again.
+e2e_start -- bash -c 'set -m; sleep 0.5; "$0"; echo "STOPPED $?"; read -r; fg' "$probe"
+e2e_record_output "$E2E_DIR/palette.out"
+e2e_keys -l "$palette_answers"
+e2e_wait_for READY
+e2e_keys C-z
+e2e_wait_for "STOPPED 148"
+expect_palette_put_back "$E2E_DIR/palette.out" "suspend"
+e2e_record_output "$E2E_DIR/palette.out"
+e2e_keys Enter
+e2e_wait_for "TTY PROBE"
+e2e_keys F10
+e2e_wait_exit
+expect_palette_put_back "$E2E_DIR/palette.out" "fg and F10"
+
 # -- Suspend and resume (under a shell with job control, as a user has) ------
 e2e_start -- bash -c 'set -m; "$0"; echo "STOPPED $?"; read -r; fg' "$probe"
 e2e_wait_for READY

@@ -16,6 +16,7 @@
 
 #include "host/host.h"
 #include "host/tty/renderer.h"
+#include "host/tty/terminal_queries.h"
 #include "host/tty/tty_host.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"
@@ -67,7 +68,7 @@ enum class Answers {
   none,      // not even the start-up query
   at_once,   // every query as it arrives, as a local terminal does
   held,      // the start-up query; the frames' only once the last step shows
-  start_up,  // the start-up query only
+  start_up,  // the start-up queries only
   // the start-up query; then Ctrl+C while a frame's answer is held, and the
   // answer a while later
   interrupted,
@@ -162,7 +163,7 @@ Played play_terminal(Answers answers) {
     out.append(bytes, static_cast<std::size_t>(n));
     for (std::size_t at; (at = out.find("\x1b[c", scanned)) != std::string::npos;) {
       scanned = at + 3;
-      const bool start_up = queries++ == 0;
+      const bool start_up = queries++ < start_up_answers;
       if ((start_up && answers != Answers::none) || (!start_up && answers == Answers::at_once))
         reply();
       else if (!start_up && (answers == Answers::held || answers == Answers::interrupted))
@@ -188,7 +189,7 @@ Played play_terminal(Answers answers) {
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
-  played.frame_queries = queries - 1;
+  played.frame_queries = queries - start_up_answers;
   played.last_screen_mismatch = screen.mismatch(last, ColourDepth::direct);
   played.exited_cleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   played.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -69,7 +69,7 @@ FramePacing answering(std::uint64_t round_trip_us,
                       std::uint64_t query_bytes = attributes_query_size) {
   FramePacing pacing;
   pacing_reset(pacing);
-  pacing_start(pacing, round_trip_us, query_bytes);
+  pacing_start(pacing, round_trip_us, query_bytes, round_trip_us);
   return pacing;
 }
 
@@ -202,22 +202,23 @@ TEST(FramePacing, ASilentTerminalGetsFramesAsItsLinkTakesThemAndAQueryNowAndThen
   EXPECT_FALSE(pacing_ready(pacing, overdue + 1'400'002));
 }
 
-TEST(FramePacing, ALinksJitterIsHowFarAnswersStrayNotHowLongTheyTake) {
+TEST(FramePacing, ALinksJitterIsHowFarAnswersStrayFromWhenTheyAreDue) {
   // Taken as the round trip until answers tell, or 20 ms where that is more.
   EXPECT_EQ(answering(50).jitter_us, 50u);
-  FramePacing pacing = answering(300'000);
-  EXPECT_EQ(pacing.jitter_us, first_jitter_us);
-  // Small frames answered a round trip later to the microsecond.
-  std::uint64_t now = 0;
-  for (int frame = 0; frame < 20; ++frame, now += 1'000'000) {
-    pacing_sent(pacing, 10, true, now);
-    pacing_answered(pacing, now + 300'000);
+  FramePacing pacing = at_9600_bits();
+  // Small frames, 50 ms on the link, answered a round trip after to the
+  // microsecond: due then, and the jitter comes down to nothing.
+  std::uint64_t now = 3'000'000;
+  for (int frame = 0; frame < 40; ++frame, now += 1'000'000) {
+    pacing_sent(pacing, 60, true, now);
+    pacing_answered(pacing, now + 350'000);
   }
+  EXPECT_EQ(pacing.round_trip_us, 300'000u);
   EXPECT_LT(pacing.jitter_us, 1000u);
   // Every other one 40 ms late.
-  for (int frame = 0; frame < 20; ++frame, now += 1'000'000) {
-    pacing_sent(pacing, 10, true, now);
-    pacing_answered(pacing, now + 300'000 + (frame % 2) * 40'000);
+  for (int frame = 0; frame < 40; ++frame, now += 1'000'000) {
+    pacing_sent(pacing, 60, true, now);
+    pacing_answered(pacing, now + 350'000 + (frame % 2) * 40'000);
   }
   EXPECT_GT(pacing.jitter_us, 10'000u);
   EXPECT_LT(pacing.jitter_us, 40'000u);

@@ -110,28 +110,32 @@ TEST(TerminalPalette, AllSixteenColoursTakeAtMost299Bytes) {
         std::string::npos);
 }
 
-TEST(TerminalPalette, TheRestoreResetsThenGivesEachAnsweredColourAsItWas) {
+TEST(TerminalPalette, TheRestoreResetsTheColoursSetThenGivesEachAsItWas) {
   UserPalette palette{};
   char bytes[palette_restore_capacity];
-  EXPECT_EQ(std::string(bytes, put_palette_restore(bytes, palette)), "\x1b]104\x1b\\");
+  auto restore = [&](std::uint16_t colours) {
+    return std::string(bytes, put_palette_restore(bytes, palette, colours));
+  };
+  EXPECT_EQ(restore(0), "");                                      // none set: nothing to put back
+  EXPECT_EQ(restore(1u << 3 | 1u << 12), "\x1b]104;3;12\x1b\\");  // none answered: the reset alone
 
   // xterm's 16 bits, in fewer digits where that is exact; one of mixed
-  // counts no single count suits, as it came.
+  // counts no single count suits, as it came; only the colours set.
   palette.colours[1] = {{0xCDCD, 0, 0}, {4, 4, 4}};
   palette.colours[4] = {{0, 0, 0xEED}, {1, 2, 3}};
   palette.colours[12] = {{0x5C5D, 0x5C5C, 0xFFFF}, {4, 4, 4}};
   palette.colours[13] = {{0xEED, 0x5, 0x1}, {3, 4, 1}};
   palette.answered = 1u << 1 | 1u << 4 | 1u << 12 | 1u << 13;
-  EXPECT_EQ(std::string(bytes, put_palette_restore(bytes, palette)),
-            "\x1b]104\x1b\\\x1b]4;1;rgb:cd/00/00;4;rgb:000/000/eed;12;rgb:5c5d/5c5c/ffff;"
-            "13;rgb:eed/0005/1\x1b\\");
+  EXPECT_EQ(restore(1u << 1 | 1u << 4 | 1u << 12 | 1u << 13 | 1u << 14),
+            "\x1b]104;1;4;12;13;14\x1b\\\x1b]4;1;rgb:cd/00/00;4;rgb:000/000/eed;"
+            "12;rgb:5c5d/5c5c/ffff;13;rgb:eed/0005/1\x1b\\");
+  EXPECT_EQ(restore(1u << 4), "\x1b]104;4\x1b\\\x1b]4;4;rgb:000/000/eed\x1b\\");
 
   // The longest the restore can be.
   for (int i = 0; i < 16; ++i)
     palette.colours[i] = {{0x1234, 0x1234, 0x1234}, {4, 4, 4}};
   palette.answered = 0xFFFF;
-  EXPECT_LE(static_cast<std::size_t>(put_palette_restore(bytes, palette) - bytes),
-            palette_restore_capacity);
+  EXPECT_LE(restore(0xFFFF).size(), palette_restore_capacity);
 }
 
 }  // namespace

@@ -131,8 +131,12 @@ class Direction {
       : rate_bits_(rate_bits), delay_us_(delay_us) {}
 
   void send(std::string_view bytes, std::uint64_t now) {
-    // Small pieces, so that the far end sees a long write arrive over time.
-    constexpr std::size_t piece_size = 256;
+    // Pieces of at most 5 ms on the link, and 256 bytes, so that the far
+    // end sees a long write arrive over time, and a query in it when its
+    // own bytes have come, not those after it.
+    std::size_t piece_size = 256;
+    if (rate_bits_ != 0 && rate_bits_ / 8 / 200 < piece_size)
+      piece_size = rate_bits_ / 8 / 200 > 0 ? rate_bits_ / 8 / 200 : 1;
     for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
       const std::string_view piece = bytes.substr(at, piece_size);
       std::uint64_t leaves = free_at_ > now ? free_at_ : now;

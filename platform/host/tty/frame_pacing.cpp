@@ -4,8 +4,12 @@ namespace host::tty {
 namespace {
 
 constexpr std::uint64_t never = ~std::uint64_t{0};
-// The shortest time on an idle link that is taken as a measure of its rate.
+// The shortest time on an idle link that is taken as a measure of its rate;
+// and the fewest bytes, as the answers to smaller frames stray by more than
+// their bytes take, which makes the link seem slow: those count only until
+// a frame of as many has told the rate.
 constexpr std::uint64_t idle_sample_us = 5000;
+constexpr std::uint64_t sample_bytes = 256;
 // The bytes that may be on their way while the link's rate is not known.
 constexpr std::uint64_t unknown_rate_bytes = 2048;
 
@@ -70,14 +74,9 @@ std::uint64_t link_free_after(const FramePacing& p, std::uint64_t taken_us) {
   return t;
 }
 
-// Takes the answer to frame `s` at `now_us` as a measure of how far answers
-// stray from when they are due, with the link's rate where it is known.
-void measure_jitter(FramePacing& p, const FramePacing::Sent& s, std::uint64_t now_us) {
-  std::uint64_t due = (s.at_us > p.last_taken_us ? s.at_us : p.last_taken_us) + p.round_trip_us;
-  if (p.bytes_per_s != 0)
-    due += transfer_us(s.bytes, p.bytes_per_s);
-  const std::uint64_t stray = now_us > due ? now_us - due : due - now_us;
-  p.jitter_us = (3 * p.jitter_us + stray) / 4;
+// Whether the frames sent have left the link by `now_us`, at the rate measured.
+bool link_free_by(const FramePacing& p, std::uint64_t now_us) {
+  return p.bytes_per_s == 0 || now_us >= p.link_free_us;
 }
 
 }  // namespace
@@ -86,28 +85,29 @@ void pacing_reset(FramePacing& pacing) {
   pacing = FramePacing{};
 }
 
-void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes) {
+void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes,
+                  std::uint64_t answered_us) {
   pacing.answers = true;
   pacing.round_trip_us = round_trip_us;
   pacing.last_answer_us = round_trip_us;
-  // The query's bytes crossed the link within the round trip.
-  const std::uint64_t shown = query_bytes * 1'000'000 / (round_trip_us > 0 ? round_trip_us : 1);
+  // The queries' bytes crossed the link by the time they were answered.
+  const std::uint64_t shown = query_bytes * 1'000'000 / (answered_us > 0 ? answered_us : 1);
   pacing.least_rate = shown > slowest_bytes_per_s ? shown : slowest_bytes_per_s;
   pacing.jitter_us = round_trip_us < first_jitter_us ? round_trip_us : first_jitter_us;
 }
 
 bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
-  if (!pacing.answers)
+  if (!pacing.answers || (pacing.count == 0 && !pacing.silent))
     return true;
-  if (pacing.silent || pacing.count == 0)
-    return pacing.bytes_per_s == 0 || now_us >= pacing.link_free_us;
+  if (pacing.silent)
+    return link_free_by(pacing, now_us);
   if (now_us >= overdue_at(pacing, 0)) {
     // The answers awaited are taken as lost; a query now and then finds
     // out whether the terminal answers again.
     pacing.silent = true;
     pacing.count = 0;
     pacing.unqueried_bytes = 0;
-    return pacing.bytes_per_s == 0 || now_us >= pacing.link_free_us;
+    return link_free_by(pacing, now_us);
   }
   if (pacing.count == FramePacing::capacity)
     return false;
@@ -115,7 +115,7 @@ bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
   // way, and a large one waits for the answers, which then tell the rate.
   if (pacing.bytes_per_s == 0)
     return unanswered_bytes(pacing) < unknown_rate_bytes;
-  return now_us >= pacing.link_free_us;
+  return link_free_by(pacing, now_us);
 }
 
 bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us) {
@@ -125,6 +125,13 @@ bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us) {
   if (pacing.silent)
     return probe;
   return !is_local(pacing) || (pacing.count == 0 && probe);
+}
+
+void pacing_resume(FramePacing& pacing) {
+  pacing.silent = false;
+  pacing.count = 0;
+  pacing.unqueried_bytes = 0;
+  pacing.link_free_us = 0;
 }
 
 void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::uint64_t now_us) {
@@ -161,23 +168,36 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
   if (pacing.count == 0)
     return;
   const FramePacing::Sent s = oldest(pacing);
-  measure_jitter(pacing, s, now_us);
   pacing.first = (pacing.first + 1) % FramePacing::capacity;
   --pacing.count;
   const std::uint64_t answer_us = now_us > s.at_us ? now_us - s.at_us : 0;
   pacing.last_answer_us = answer_us;
   if (answer_us < pacing.round_trip_us)
     pacing.round_trip_us = answer_us;
+  const bool queued = pacing.last_taken_us > s.at_us;
+  const bool large = s.bytes >= sample_bytes;
+  const std::uint64_t crossing =
+      pacing.bytes_per_s != 0 ? transfer_us(s.bytes, pacing.bytes_per_s) : 0;
+  if (!queued && (pacing.bytes_per_s != 0 || !large) && 2 * crossing <= pacing.round_trip_us) {
+    // On an idle link the answer took the frame's time on the link and a
+    // round trip; how far it strays from that is the link's jitter, where
+    // the frame is small enough that the rate's own error does not count.
+    const std::uint64_t due = pacing.round_trip_us + crossing;
+    const std::uint64_t stray = answer_us > due ? answer_us - due : due - answer_us;
+    pacing.jitter_us = (7 * pacing.jitter_us + stray) / 8;
+  }
   // The answer took a round trip after the terminal had taken the frame; the
   // frame was on the link from when it was written, or from when the one
-  // before it was taken if it had to wait for that. Then the round trip
-  // drops out; on an idle link it does not, and as it was itself measured
-  // with a frame's bytes, only a long time there tells the rate.
+  // before it was taken if it had to wait for that.
   const std::uint64_t taken = now_us - pacing.round_trip_us;
-  const bool queued = pacing.last_taken_us > s.at_us;
   const std::uint64_t started = queued ? pacing.last_taken_us : s.at_us;
   const std::uint64_t on_link_us = taken > started ? taken - started : 0;
-  if (queued || on_link_us >= idle_sample_us) {
+  if ((queued || on_link_us >= idle_sample_us) && (large || !pacing.rate_from_large)) {
+    if (large && !pacing.rate_from_large) {  // what the small ones told is dropped
+      pacing.rate_from_large = true;
+      pacing.measured_bytes = 0;
+      pacing.measured_us = 0;
+    }
     // The rate over the recent frames, by bytes rather than by frame, so
     // that a small frame's answer delayed by scheduling counts for little.
     pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + s.bytes;
@@ -198,6 +218,12 @@ int pacing_answers_awaited(const FramePacing& pacing) {
 std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing) {
   const int count = pacing_answers_awaited(pacing);
   return count > 0 ? overdue_at(pacing, count - 1) : 0;
+}
+
+std::uint64_t pacing_transfer_us(const FramePacing& pacing, std::uint64_t bytes) {
+  if (!pacing.answers || is_local(pacing) || pacing.bytes_per_s == 0)
+    return 0;
+  return transfer_us(bytes, pacing.bytes_per_s);
 }
 
 std::uint64_t pacing_wait_us(const FramePacing& pacing, std::uint64_t now_us) {

@@ -58,6 +58,7 @@ struct FramePacing {
   std::uint64_t last_taken_us = 0;   // when the terminal took the last answered frame
   std::uint64_t measured_bytes = 0;  // bytes and time on the link of the recent frames, decaying
   std::uint64_t measured_us = 0;
+  bool rate_from_large = false;       // the rate is told by large frames, no longer by small ones
   std::uint64_t unqueried_bytes = 0;  // sent since the last query, with no query of their own
   std::uint64_t unqueried_us = 0;     // when the first of them went
   Sent sent[capacity];  // the frames whose answers are awaited, oldest first from `first`
@@ -68,10 +69,12 @@ struct FramePacing {
 // A terminal not known to answer: every frame goes at once, with no query.
 void pacing_reset(FramePacing& pacing);
 
-// The terminal answered the start-up query, of `query_bytes`, `round_trip_us`
-// after it was asked; until frames' answers tell the link's jitter, it is
-// taken as the first jitter or the round trip, whichever is less.
-void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes);
+// The terminal answered the start-up queries, of `query_bytes`, `answered_us`
+// after they were asked, the first of them, alone, `round_trip_us` after;
+// until frames' answers tell the link's jitter, it is taken as the first
+// jitter or the round trip, whichever is less.
+void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes,
+                  std::uint64_t answered_us);
 
 // Whether a frame may be sent at `now_us`; a frame that is overdue makes the
 // terminal silent until it answers again: frames then go as the link's rate
@@ -81,6 +84,10 @@ bool pacing_ready(FramePacing& pacing, std::uint64_t now_us);
 
 // Whether the frame about to be sent at `now_us` is to be followed by the query.
 bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us);
+
+// The terminal was given back and taken again (a suspend): the answers
+// awaited were taken in meanwhile, and the link is idle.
+void pacing_resume(FramePacing& pacing);
 
 // A frame of `bytes` bytes, its query included when `queried`, was written at `now_us`.
 void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::uint64_t now_us);
@@ -94,6 +101,10 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us);
 // typing. A silent terminal's are not waited for.
 int pacing_answers_awaited(const FramePacing& pacing);
 std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing);
+
+// How long `bytes` take on the link: 0 on a local terminal, or one whose
+// rate is not known.
+std::uint64_t pacing_transfer_us(const FramePacing& pacing, std::uint64_t bytes);
 
 // Microseconds from `now_us` until a frame held back may be sent even if no
 // answer comes first (0: it may go now).

@@ -20,10 +20,17 @@ struct TtyHost {
   TerminalModes modes;
   KeyDecoder decoder;
   ScreenPresenter presenter;
-  // The start-up query: when it was asked, its bytes, and whether it was answered.
+  // The start-up queries: when they were asked, their bytes, how long the
+  // first one's answer took, and how many of their device attributes
+  // answers came.
   std::uint64_t asked_at_us = 0;
   std::uint64_t asked_bytes = 0;
-  bool device_answered = false;
+  std::uint64_t round_trip_us = 0;
+  int start_up_answers = 0;
+  // The signal a key typed asks for (Ctrl+C, Ctrl+\, Ctrl+Z), or 0: acted on
+  // once the rest of what came with it is decoded, so that the answers in it
+  // are counted in.
+  int key_signal = 0;
   StdoutKind stdout_kind = StdoutKind::file;
   KeptReport report;
   bool tone_on = false;

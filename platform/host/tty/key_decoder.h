@@ -30,11 +30,6 @@ enum class InputKind {
   palette_colour,     // the reply for one of the terminal's sixteen colours
 };
 
-// Whether the input is the reply to the device attributes query, from any terminal.
-constexpr bool is_device_attributes(InputKind kind) {
-  return kind == InputKind::device_attributes || kind == InputKind::cterm_attributes;
-}
-
 struct DecodedInput {
   InputKind kind;
   std::uint16_t key;     // the BIOS key value, or the index of the colour

@@ -4,6 +4,7 @@
 
 #include "host/screen/blink_clock.h"
 #include "host/tty/frame_encoder.h"
+#include "host/tty/held_signals.h"
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/signals.h"
 
@@ -43,12 +44,31 @@ const ScreenImage* next_to_send(const ScreenPresenter& p) {
   return nullptr;
 }
 
-void send(ScreenPresenter& p, const TerminalDevice& device, const ScreenImage& next,
-          bool final_frame) {
+// Every way out gives back the terminal's colours the run set; a frame that
+// sets more has them added before it goes.
+void note_colours_set(ScreenPresenter& p, TerminalModes& modes) {
+  std::uint16_t set = 0;
+  for (std::uint8_t c = 0; c < 16; ++c) {
+    if ((p.renderer.palette_set >> c & 1) != 0)
+      set = static_cast<std::uint16_t>(set | 1u << terminal_index(c));
+  }
+  if ((set & ~p.colours_set) == 0)
+    return;
+  p.colours_set |= set;
+  char restore[palette_restore_capacity];
+  const char* end = put_palette_restore(restore, p.user_palette, p.colours_set);
+  restore_palette_with(modes, {restore, static_cast<std::size_t>(end - restore)});
+}
+
+void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes,
+          const ScreenImage& next, bool final_frame) {
   p.blink_active = image_has_blink(next);
   std::uint64_t bytes = render_frame(p.renderer, image_in_view(p, next));
+  note_colours_set(p, modes);
   if (bytes > 0) {
     write_terminal(device, {p.renderer.out + p.renderer.start, p.renderer.size});
+    // A query is awaited from the moment it goes.
+    const SignalsHeld held(handled_signal_set());
     const std::uint64_t now = now_us();
     const bool query = !final_frame && pacing_wants_query(p.pacing, now);
     if (query) {
@@ -56,13 +76,50 @@ void send(ScreenPresenter& p, const TerminalDevice& device, const ScreenImage& n
       bytes += attributes_query_size;
     }
     pacing_sent(p.pacing, bytes, query, now);
+    publish_answers_awaited(p);
   }
   p.shown_image = next;
   if (&next == fade_end_waiting(p.fade_ends))
     fade_end_sent(p.fade_ends);
 }
 
+// A run that keeps its last picture leaves it in colours of its own, not in
+// the terminal's sixteen, which the end gives back to the user: it is drawn
+// again so where the link takes that within this time. A terminal of
+// sixteen colours has none of its own to draw it in.
+constexpr std::uint64_t end_redraw_us = 100'000;
+
+bool draw_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
+                             const TerminalModes& modes, const ScreenImage& last) {
+  const ColourDepth depth = p.renderer.traits.depth;
+  if (!p.renderer.traits.palette || depth == ColourDepth::ansi16 ||
+      depth == ColourDepth::ansi_bbs || !run_keeps_screen(modes) || !p.view.fits)
+    return false;
+  Renderer& end = p.end_renderer;
+  end = p.renderer;
+  end.traits.palette = false;
+  end.sgr_fg = no_colour;
+  end.sgr_bg = no_colour;
+  const std::size_t bytes = render_frame(end, image_in_view(p, last));
+  if (pacing_transfer_us(p.pacing, bytes) > end_redraw_us)
+    return false;
+  write_terminal(device, {end.out + end.start, end.size});
+  return true;
+}
+
 }  // namespace
+
+void use_palette(ScreenPresenter& p) {
+  // A BBS terminal's sixteen colours are SGR's bold and blink, not 90-97.
+  if (p.renderer.traits.depth == ColourDepth::ansi_bbs)
+    return;
+  p.renderer.traits.palette = true;
+  renderer_invalidate(p.renderer);
+}
+
+void publish_answers_awaited(const ScreenPresenter& p) {
+  await_answers(pacing_answers_awaited(p.pacing), pacing_answers_overdue_at(p.pacing));
+}
 
 void start_presenter(ScreenPresenter& p, const TerminalKind& kind) {
   renderer_reset(p.renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false,
@@ -97,7 +154,13 @@ bool screen_hidden(const ScreenPresenter& p) {
 void present(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes,
              bool final_frame) {
   if (take_resume() && !terminal_left()) {
+    // The answers awaited were taken in as the terminal was given back, and
+    // the colours the run set put back.
     retake_terminal(modes, device);
+    pacing_resume(p.pacing);
+    p.colours_set = 0;
+    restore_palette_with(modes, {});
+    publish_answers_awaited(p);
     measure_terminal(p, device, modes);
   }
   follow_resize(p, device, modes);
@@ -107,17 +170,30 @@ void present(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& mo
     return;
   }
   image_from_machine(p.image, !final_frame && blink_hidden_at(now_ms()));
+  if (final_frame) {
+    // The last picture goes at once, and stands for the fades' ends kept.
+    fade_ends_reset(p.fade_ends);
+    if (!draw_end_in_own_colours(p, device, modes, p.image) && next_to_send(p) != nullptr)
+      send(p, device, modes, p.image, true);
+    return;
+  }
   fade_ends_take(p.fade_ends, p.image, p.shown_image);
   // The programs test for keys far more often than they change the screen.
   // While the terminal has not taken the last frame the screen waits, and
-  // then goes as it stands by then; the final frame goes at once.
+  // then goes as it stands by then.
   p.frame_held = false;
   while (const ScreenImage* next = next_to_send(p)) {
-    p.frame_held = !final_frame && !pacing_ready(p.pacing, now_us());
+    p.frame_held = !pacing_ready(p.pacing, now_us());
+    publish_answers_awaited(p);
     if (p.frame_held)
       return;
-    send(p, device, *next, final_frame);
+    send(p, device, modes, *next, false);
   }
+}
+
+void show_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
+                             const TerminalModes& modes) {
+  draw_end_in_own_colours(p, device, modes, p.shown_image);
 }
 
 int presenter_timeout_ms(const ScreenPresenter& p, std::uint64_t now) {
@@ -128,11 +204,6 @@ int presenter_timeout_ms(const ScreenPresenter& p, std::uint64_t now) {
       timeout = wait;
   }
   return timeout;
-}
-
-int frame_answers_due_ms(const ScreenPresenter& p, std::uint64_t now) {
-  const std::uint64_t overdue = pacing_answers_overdue_at(p.pacing);
-  return overdue > now * 1000 ? static_cast<int>((overdue - now * 1000 + 999) / 1000) : 0;
 }
 
 int terminal_row_of_pc_cursor(const ScreenPresenter& p) {

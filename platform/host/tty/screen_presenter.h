@@ -12,6 +12,7 @@
 #include "host/tty/terminal_device.h"
 #include "host/tty/terminal_kind.h"
 #include "host/tty/terminal_modes.h"
+#include "host/tty/terminal_palette.h"
 #include "pc/machine.h"
 
 namespace host::tty {
@@ -31,6 +32,13 @@ struct ScreenPresenter {
   FramePacing pacing;
   bool frame_held = false;  // the screen changed while the link was busy
   FadeEnds fade_ends;
+  // The user's colours as the terminal answered for them, and those of the
+  // terminal's the run set since it last gave them back.
+  UserPalette user_palette{};
+  std::uint16_t colours_set = 0;
+  // The last picture drawn again in colours of its own, to see whether the
+  // link takes it in time.
+  Renderer end_renderer;
 };
 
 // Ready to draw on a terminal of `kind`.
@@ -41,8 +49,14 @@ void start_presenter(ScreenPresenter& presenter, const TerminalKind& kind);
 void measure_terminal(ScreenPresenter& presenter, const TerminalDevice& device,
                       TerminalModes& modes);
 
-// How long a lone ESC waits on the link as its answers show it.
-std::uint32_t escape_wait_for_pacing();
+// The terminal answered for all of its sixteen colours (the presenter's
+// user_palette): the cells are drawn in them from the next frame on, and the
+// PC's palette set in them; every way out gives back those the run set.
+void use_palette(ScreenPresenter& presenter);
+
+// Tells every way out of the run the answers the frames' queries still
+// await, after the pacing took one.
+void publish_answers_awaited(const ScreenPresenter& presenter);
 
 // Measures the terminal again after a resize the signals reported.
 void follow_resize(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes);
@@ -52,13 +66,15 @@ bool screen_hidden(const ScreenPresenter& presenter);
 
 // Shows the image as it stands, the terminal taken again first after a stop;
 // the final frame shows blinking text visible, as it stays after the run, and
-// goes at once, with no query after it.
+// goes at once, with no query after it, in colours of its own where the run
+// keeps its last picture.
 void present(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes,
              bool final_frame = false);
 
-// Milliseconds from `now` until the answers to the frames' queries that are
-// still on their way are overdue, 0 when none is.
-int frame_answers_due_ms(const ScreenPresenter& presenter, std::uint64_t now);
+// The last picture shown drawn again in colours of its own, as the final
+// frame is, for a run that ends at once.
+void show_end_in_own_colours(ScreenPresenter& presenter, const TerminalDevice& device,
+                             const TerminalModes& modes);
 
 // Milliseconds from `now` to the next frame that time alone brings, or -1.
 int presenter_timeout_ms(const ScreenPresenter& presenter, std::uint64_t now);

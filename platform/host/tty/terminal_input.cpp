@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "host/tty/held_signals.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/screen_presenter.h"
@@ -16,11 +17,6 @@
 
 namespace host::tty {
 namespace {
-
-[[noreturn]] void end_by_key(TtyHost& host, int signal_number) {
-  take_frame_answers(host);
-  end_by_signal(signal_number);
-}
 
 void on_input(TtyHost& host, DecodedInput input) {
   switch (input.kind) {
@@ -32,19 +28,34 @@ void on_input(TtyHost& host, DecodedInput input) {
         pc::push_key(input.key);
       return;
     case InputKind::interrupt:
-      end_by_key(host, SIGINT);
+      host.key_signal = SIGINT;
+      return;
     case InputKind::quit:
-      end_by_key(host, SIGQUIT);
+      host.key_signal = host.key_signal != 0 ? host.key_signal : SIGQUIT;
+      return;
     case InputKind::suspend:
-      if (host.door)  // a caller has no shell to suspend to
-        return;
-      take_frame_answers(host);
-      raise(SIGTSTP);
+      if (!host.door)  // a caller has no shell to suspend to
+        host.key_signal = host.key_signal != 0 ? host.key_signal : SIGTSTP;
       return;
     default:
       take_answer(host, input);
       return;
   }
+}
+
+// Ends the run as the key's signal would, the last picture in colours of
+// its own, or suspends it; every way out takes in the answers on their way.
+void act_on_key_signal(TtyHost& host) {
+  const int signal_number = host.key_signal;
+  host.key_signal = 0;
+  if (signal_number == SIGTSTP) {
+    raise(SIGTSTP);
+    return;
+  }
+  show_end_in_own_colours(host.presenter, host.device, host.modes);
+  const sigset_t handled = handled_signal_set();
+  sigprocmask(SIG_BLOCK, &handled, nullptr);  // no other signal's restore meanwhile
+  end_by_signal(signal_number);
 }
 
 [[noreturn]] void hang_up() {
@@ -58,6 +69,8 @@ void read_input(TtyHost& host) {
     hang_up();
   decoder_feed(host.decoder, {bytes, static_cast<std::size_t>(n)}, now_ms(),
                [&host](DecodedInput input) { on_input(host, input); });
+  if (host.key_signal != 0)
+    act_on_key_signal(host);
 }
 
 }  // namespace
@@ -79,28 +92,6 @@ void pump(TtyHost& host, std::int64_t timeout_us) {
       hang_up();
   }
   decoder_expire(host.decoder, now_ms(), [&host](DecodedInput input) { on_input(host, input); });
-}
-
-void take_frame_answers(TtyHost& host) {
-  // A decoder of its own, as this may be called from within the other's
-  // feeding; what else comes meanwhile is dropped.
-  KeyDecoder late{};
-  decoder_reset(late);
-  decoder_set_charset(late, host.decoder.charset);
-  auto count_answer = [&host](DecodedInput input) {
-    if (is_device_attributes(input.kind))
-      pacing_answered(host.presenter.pacing, now_us());
-  };
-  while (const int due_ms = frame_answers_due_ms(host.presenter, now_ms())) {
-    pollfd ready{host.device.in, POLLIN, 0};
-    std::uint8_t bytes[512];
-    if (poll(&ready, 1, due_ms) <= 0)
-      return;
-    const long n = read_terminal(host.device, bytes, sizeof bytes);
-    if (n < 0)
-      return;
-    decoder_feed(late, {bytes, static_cast<std::size_t>(n)}, now_ms(), count_answer);
-  }
 }
 
 }  // namespace host::tty

@@ -12,9 +12,4 @@ namespace host::tty {
 // signal, and takes whatever input there is.
 void pump(TtyHost& host, std::int64_t timeout_us);
 
-// Takes in the answers to the frames' queries that are still on their way,
-// for as long as they may take, dropping whatever else comes: at the end of
-// the run, so that they do not reach the shell as typing.
-void take_frame_answers(TtyHost& host);
-
 }  // namespace host::tty

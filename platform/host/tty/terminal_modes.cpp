@@ -1,11 +1,14 @@
 #include "host/tty/terminal_modes.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
 #include "host/tty/frame_encoder.h"
 #include "host/tty/held_signals.h"
+#include "host/tty/monotonic_clock.h"
 
 namespace host::tty {
 namespace {
@@ -38,11 +41,16 @@ struct Restore {
   volatile sig_atomic_t taken = 0;  // the terminal is in the run's modes
   std::atomic<bool> left{false};
   bool keeps_screen = false;  // the run keeps its last picture
-  char bytes[128] = {};
+  char bytes[128 + palette_restore_capacity] = {};
   std::size_t undo_length = 0;  // bytes up to the cursor's placement
   std::size_t length = 0;       // with it
+  // The answers to the host's queries still on their way, and when the last
+  // of them is overdue.
+  std::atomic<int> answers_awaited{0};
+  std::atomic<std::uint64_t> answers_overdue_at_us{0};
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 Restore restore;
 
@@ -69,6 +77,8 @@ void build_restore_bytes(const TerminalModes& modes) {
   const SignalsHeld held(handled_signal_set());
   std::size_t length = 0;
   append(restore.bytes, length, sizeof restore.bytes, colours_back);
+  append(restore.bytes, length, sizeof restore.bytes,
+         {modes.palette_undo, modes.palette_undo_length});
   for (std::size_t i = terminal_mode_count; i-- > 0;) {
     if (modes.in_force[i])
       append(restore.bytes, length, sizeof restore.bytes, mode_bytes[i].undo);
@@ -99,12 +109,51 @@ termios raw_from(const termios& user) {
   return t;
 }
 
+// Reads the terminal until the answers awaited are in, or overdue; drops
+// all else. Only device attributes answers are awaited, ESC [ ? ... c (or
+// CTerm's ESC [ = ... c), and what comes before them is answered already.
+// Async-signal-safe.
+void take_awaited_answers() {
+  int left_to_take = restore.answers_awaited.exchange(0);
+  const std::uint64_t until = restore.answers_overdue_at_us.load();
+  enum { other, escape, csi, attributes } state = other;
+  while (left_to_take > 0) {
+    const std::uint64_t now = now_us();
+    if (now >= until)
+      return;
+    pollfd ready{restore.fd, POLLIN, 0};
+    char bytes[256];
+    if (poll(&ready, 1, static_cast<int>((until - now + 999) / 1000)) <= 0)
+      return;
+    const ssize_t n = read(restore.fd, bytes, sizeof bytes);
+    if (n <= 0)
+      return;
+    for (ssize_t i = 0; i < n && left_to_take > 0; ++i) {
+      const char b = bytes[i];
+      if (b == '\x1b')
+        state = escape;
+      else if (state == escape)
+        state = b == '[' ? csi : other;
+      else if (state == csi)
+        state = b == '?' || b == '=' ? attributes : other;
+      else if (state == attributes && b == 'c')
+        state = other, --left_to_take;
+      else if (state == attributes && !(b == ';' || (b >= '0' && b <= '9')))
+        state = other;
+    }
+  }
+}
+
+// A terminal's answers are taken in before its termios goes back; a door's
+// caller has no shell for them to reach.
 void give_back(std::string_view bytes) {
   if (!restore.taken)
     return;
   write_all(restore.fd, bytes);
-  if (restore.has_termios)
+  if (restore.has_termios) {
+    take_awaited_answers();
     tcsetattr(restore.fd, TCSAFLUSH, &restore.saved);  // also drops unread input
+  }
   restore.taken = 0;
 }
 
@@ -170,6 +219,21 @@ void turn_on_mode(TerminalModes& modes, const TerminalDevice& device, TerminalMo
   modes.in_force[i] = true;
   write_terminal(device, mode_bytes[i].set);
   build_restore_bytes(modes);
+}
+
+bool run_keeps_screen(const TerminalModes& modes) {
+  return keeps_screen(modes);
+}
+
+void restore_palette_with(TerminalModes& modes, std::string_view bytes) {
+  modes.palette_undo_length = 0;
+  append(modes.palette_undo, modes.palette_undo_length, sizeof modes.palette_undo, bytes);
+  build_restore_bytes(modes);
+}
+
+void await_answers(int count, std::uint64_t overdue_at_us) {
+  restore.answers_overdue_at_us.store(overdue_at_us);
+  restore.answers_awaited.store(count);
 }
 
 void set_picture_bottom(TerminalModes& modes, int row) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/tty/terminal_device.h"
+#include "host/tty/terminal_palette.h"
 #include "pc/machine.h"
 
 namespace host::tty {
@@ -26,11 +27,14 @@ enum class TerminalMode : std::uint8_t {
 inline constexpr std::size_t terminal_mode_count = 6;
 
 // The run's side of the modes: the raw termios it sets, the modes in force,
-// and the row below which a run that keeps its screen leaves the cursor.
+// the row below which a run that keeps its screen leaves the cursor, and
+// what gives the user's palette back once the run sets the terminal's.
 struct TerminalModes {
   termios raw{};
   bool in_force[terminal_mode_count] = {};
   int picture_bottom = pc::screen_rows;
+  char palette_undo[palette_restore_capacity] = {};
+  std::size_t palette_undo_length = 0;
 };
 
 // Reads the user's termios, which every way out puts back, and sets up the
@@ -60,7 +64,22 @@ void turn_on_mode(TerminalModes& modes, const TerminalDevice& device, TerminalMo
 // keeps its screen leaves the cursor when it cannot say where.
 void set_picture_bottom(TerminalModes& modes, int row);
 
-// The modes undone and the user's termios back, for a suspend. Async-signal-safe.
+// Whether the run keeps its last picture, rather than giving the user's
+// screen back.
+bool run_keeps_screen(const TerminalModes& modes);
+
+// The bytes that give the user's palette back, once the run sets the
+// terminal's: written on every way out, before the modes are undone.
+void restore_palette_with(TerminalModes& modes, std::string_view bytes);
+
+// The answers to the host's queries still on their way, `count` of them,
+// the last of which is overdue at `overdue_at_us` on the monotonic clock:
+// every way out takes them in before the termios goes back, so that they
+// never reach the shell as typing.
+void await_answers(int count, std::uint64_t overdue_at_us);
+
+// The modes undone, the answers awaited taken in and the user's termios
+// back, for a suspend. Async-signal-safe.
 void give_terminal_back();
 
 // The modes undone and the user's termios back for good, the cursor left

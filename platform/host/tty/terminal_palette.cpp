@@ -139,14 +139,24 @@ char* put_palette(char* p, const std::uint8_t rgb[16][3], std::uint16_t colours)
   return put_text(p, "\x1b\\");
 }
 
-char* put_palette_restore(char* p, const UserPalette& palette) {
-  p = put_text(p, "\x1b]104\x1b\\");
-  if (palette.answered == 0)
+char* put_palette_restore(char* p, const UserPalette& palette, std::uint16_t colours) {
+  if (colours == 0)
+    return p;
+  p = put_text(p, "\x1b]104");
+  for (int i = 0; i < 16; ++i) {
+    if ((colours >> i & 1) != 0) {
+      *p++ = ';';
+      p = put_number(p, static_cast<unsigned>(i));
+    }
+  }
+  p = put_text(p, "\x1b\\");
+  const std::uint16_t known = colours & palette.answered;
+  if (known == 0)
     return p;
   p = put_text(p, "\x1b]4;");
   bool first = true;
   for (int i = 0; i < 16; ++i) {
-    if ((palette.answered >> i & 1) == 0)
+    if ((known >> i & 1) == 0)
       continue;
     p = put_pair(p, first, i, palette.colours[i]);
     first = false;

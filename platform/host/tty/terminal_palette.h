@@ -51,11 +51,13 @@ struct UserPalette {
   std::uint16_t answered;
 };
 
-inline constexpr std::size_t palette_restore_capacity = 400;
+inline constexpr std::size_t palette_restore_capacity = 420;
 
-// Writes what gives the user's colours back: OSC 104, which puts back the
-// terminal's own, then each colour as it was, for terminals that ignore OSC
-// 104 and for colours the user had set; at most palette_restore_capacity bytes.
-char* put_palette_restore(char* p, const UserPalette& palette);
+// Writes what gives the user's colours back, of those in `colours` (a bit
+// for each of the terminal's), the ones the run set: OSC 104 for them, which
+// puts back the terminal's own, then each as it was, for terminals that
+// ignore OSC 104 and for colours the user had set; nothing when there are
+// none. At most palette_restore_capacity bytes.
+char* put_palette_restore(char* p, const UserPalette& palette, std::uint16_t colours);
 
 }  // namespace host::tty

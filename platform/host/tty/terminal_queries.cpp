@@ -6,6 +6,7 @@
 #include "host/tty/monotonic_clock.h"
 #include "host/tty/terminal_kind.h"
 #include "host/tty/terminal_modes.h"
+#include "host/tty/terminal_palette.h"
 
 namespace host::tty {
 namespace {
@@ -32,17 +33,27 @@ void use_cterm(TtyHost& host) {
   }
 }
 
+// All sixteen colours answered: the run draws in them, and gives them back.
+void take_palette(TtyHost& host) {
+  if (host.presenter.user_palette.answered == 0xFFFF)
+    use_palette(host.presenter);
+}
+
 }  // namespace
 
 void ask_terminal(TtyHost& host, bool modes) {
   constexpr std::string_view mode_queries = "\x1b[?2026$p\x1b[?1036$p\x1b[?u";
+  const std::string_view attributes{attributes_query, attributes_query_size};
   host.asked_at_us = now_us();
-  host.asked_bytes = attributes_query_size;
+  write_terminal(host.device, attributes);
+  host.asked_bytes = 2 * attributes.size();
   if (modes) {
     write_terminal(host.device, mode_queries);
-    host.asked_bytes += mode_queries.size();
+    write_terminal(host.device, {palette_query, palette_query_size});
+    host.asked_bytes += mode_queries.size() + palette_query_size;
   }
-  write_terminal(host.device, {attributes_query, attributes_query_size});
+  write_terminal(host.device, attributes);
+  await_answers(start_up_answers, host.asked_at_us + query_wait_ms * 1000);
 }
 
 void take_answer(TtyHost& host, DecodedInput input) {
@@ -59,23 +70,37 @@ void take_answer(TtyHost& host, DecodedInput input) {
       // not as a letter with an accent.
       turn_on_mode(host.modes, host.device, TerminalMode::meta_escape);
       break;
+    case InputKind::palette_colour:
+      if (host.start_up_answers < start_up_answers) {
+        UserPalette& palette = host.presenter.user_palette;
+        palette.colours[input.key] = input.colour;
+        palette.answered = static_cast<std::uint16_t>(palette.answered | 1u << input.key);
+      }
+      break;
     case InputKind::cterm_attributes:
-      if (!host.device_answered)
+      if (host.start_up_answers < start_up_answers)
         use_cterm(host);
       [[fallthrough]];
     case InputKind::device_attributes: {
-      // The time the answer took tells a local terminal from a remote one,
-      // and frames wait for the terminal to take the ones before; later
-      // answers are to the frames' queries. A lone ESC waits on the link as
-      // the answers show it.
+      // The time the first answer took, with no other query's bytes before
+      // it, is the link's round trip, which tells a local terminal from a
+      // remote one, and frames wait for the terminal to take the ones
+      // before; after the second, the answers are to the frames' queries.
+      // A lone ESC waits on the link as the answers show it.
       FramePacing& pacing = host.presenter.pacing;
-      if (host.device_answered)
+      if (host.start_up_answers == 0) {
+        host.round_trip_us = now_us() - host.asked_at_us;
+      } else if (host.start_up_answers == 1) {
+        pacing_start(pacing, host.round_trip_us, host.asked_bytes, now_us() - host.asked_at_us);
+        take_palette(host);
+      } else {
         pacing_answered(pacing, now_us());
-      else
-        pacing_start(pacing, now_us() - host.asked_at_us, host.asked_bytes);
+      }
+      if (host.start_up_answers < start_up_answers)
+        ++host.start_up_answers;
+      publish_answers_awaited(host.presenter);
       decoder_set_escape_wait(host.decoder,
                               escape_wait_for_link(pacing.jitter_us, pacing.bytes_per_s));
-      host.device_answered = true;
       break;
     }
     default:  // sync_unsupported, and what is no answer

@@ -1,8 +1,12 @@
-// What the run asks the terminal at the start: whether it brackets frames
+// What the run asks the terminal at the start: the device attributes, whose
+// answer, with no other query's bytes before it, times the link's round
+// trip; whether it brackets frames
 // (synchronized output), whether xterm's Alt+key comes with an ESC prefix,
-// whether it speaks the kitty keyboard protocol; then the device attributes,
-// which every terminal answers, so that the answers are known to be complete
-// when that last one comes.
+// whether it speaks the kitty keyboard protocol, what its sixteen colours
+// are (a terminal that answers for all of them lets them be set, and gets
+// its own back at the end); then the device attributes again, which every
+// terminal answers, so that the answers are known to be complete when that
+// last one comes.
 #pragma once
 
 #include "host/tty/host_state.h"
@@ -10,10 +14,15 @@
 
 namespace host::tty {
 
-// How long the start waits for the answers.
-inline constexpr int query_wait_ms = 200;
+// How long the start waits for the answers: on a slow link they take a
+// round trip and the time their bytes take; later ones are still taken up.
+inline constexpr int query_wait_ms = 1000;
 
-// Asks the device attributes; before them, with `modes`, the three modes.
+// The device attributes answers the start-up queries get.
+inline constexpr int start_up_answers = 2;
+
+// Asks the device attributes twice; between them, with `modes`, the three
+// modes and the colours.
 void ask_terminal(TtyHost& host, bool modes);
 
 // Takes up an answer; what is not one is dropped.

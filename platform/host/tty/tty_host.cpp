@@ -78,7 +78,7 @@ void leave_at_program_cursor(const TtyHost& host) {
 // terminal as it was, and what the user is to be told after.
 [[noreturn]] void finish(TtyHost& host, int exit_code, std::string_view farewell) {
   show(host, true);
-  take_frame_answers(host);
+  // The terminal is given back once the answers still on their way are in.
   const sigset_t set = handled_signal_set();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   leave_at_program_cursor(host);
@@ -138,7 +138,7 @@ void wait_ms(TtyHost& host, std::uint32_t ms) {
 
 void wait_for_answers(TtyHost& host) {
   const std::uint64_t give_up = now_us() + query_wait_ms * 1000;
-  while (!host.device_answered && now_us() < give_up)
+  while (host.start_up_answers < start_up_answers && now_us() < give_up)
     pump(host, static_cast<std::int64_t>(give_up - now_us()));
 }
 

@@ -1,0 +1,300 @@
+// The terminal host on a pseudo-terminal whose far side plays a terminal
+// behind a link (far_terminal.h): the PC's palette set in the terminal's own
+// sixteen colours where it answers for them and its own put back on every
+// way out, nothing changed where it does not; no answer left for the shell
+// after Ctrl+C; and at 9600 bit/s, never more than about a frame in the link.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "far_terminal.h"
+#include "host/host.h"
+#include "host/tty/frame_pacing.h"
+#include "host/tty/renderer.h"
+#include "host/tty/terminal_palette.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/power_on.h"
+
+namespace host::tty {
+namespace {
+
+constexpr std::uint32_t step_ms = 20;
+constexpr int levels = 16;
+
+// Text in every colour on every background, in a band of the screen small
+// enough that drawing it again at the end takes any local link no time.
+void draw_screen() {
+  for (int row = 0; row < 8; ++row)
+    for (int column = 0; column < 16; ++column)
+      pc::put_cell(row, column, static_cast<std::uint8_t>('A' + (row + column) % 26),
+                   static_cast<std::uint8_t>(row << 4 | column));
+}
+
+pc::DacRegister power_on_dac[pc::dac_registers];
+
+// The first 64 DAC registers at `level` sixteenths of the power-on values.
+void set_level(int level) {
+  for (int i = 0; i < 64; ++i) {
+    const pc::DacRegister& full = power_on_dac[i];
+    pc::machine().dac[i] = {static_cast<std::uint8_t>(full.red * level / levels),
+                            static_cast<std::uint8_t>(full.green * level / levels),
+                            static_cast<std::uint8_t>(full.blue * level / levels)};
+  }
+  host::palette_written();
+}
+
+void fade(bool in) {
+  for (int step = 0; step <= levels; ++step) {
+    set_level(in ? step : levels - step);
+    host::delay(step_ms);
+  }
+}
+
+void wait_for(char key) {
+  while ((pc::wait_key() & 0xFF) != key) {
+  }
+}
+
+// The screen, then once "g" is typed a fade out and in again; the end once
+// "q" is.
+void fade_on_key() {
+  std::memcpy(power_on_dac, pc::machine().dac, sizeof power_on_dac);
+  draw_screen();
+  wait_for('g');
+  fade(false);
+  fade(true);
+  wait_for('q');
+}
+
+// The screen fading out and in until "q" ends the run or "e" ends it with
+// a runtime error.
+void fade_until_key() {
+  std::memcpy(power_on_dac, pc::machine().dac, sizeof power_on_dac);
+  draw_screen();
+  for (;;) {
+    fade(false);
+    fade(true);
+    while (pc::key_waiting()) {
+      const std::uint16_t key = pc::wait_key();
+      if ((key & 0xFF) == 'q')
+        host::terminate(0);
+      if ((key & 0xFF) == 'e') {
+        host::report("Runtime error 2 at 0000:0000.");
+        host::terminate(2);
+      }
+    }
+  }
+}
+
+ScreenImage last_image_of_fade_on_key() {
+  pc::power_on();
+  draw_screen();
+  ScreenImage image{};
+  image_from_machine(image, false);
+  return image;
+}
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// What puts back the palette the far terminal answers with, xterm's.
+std::string xterm_restore() {
+  constexpr const char* answers[16] = {
+      "0000/0000/0000", "cdcd/0000/0000", "0000/cdcd/0000", "cdcd/cdcd/0000",
+      "0000/0000/eeee", "cdcd/0000/cdcd", "0000/cdcd/cdcd", "e5e5/e5e5/e5e5",
+      "7f7f/7f7f/7f7f", "ffff/0000/0000", "0000/ffff/0000", "ffff/ffff/0000",
+      "5c5c/5c5c/ffff", "ffff/0000/ffff", "0000/ffff/ffff", "ffff/ffff/ffff"};
+  UserPalette palette{};
+  for (int i = 0; i < 16; ++i) {
+    const std::string text = "4;" + std::to_string(i) + ";rgb:" + answers[i];
+    int index = 0;
+    parse_palette_answer(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), index,
+                         palette.colours[i]);
+  }
+  palette.answered = 0xFFFF;
+  char bytes[palette_restore_capacity];
+  return std::string(bytes, put_palette_restore(bytes, palette, 0xFFFF));
+}
+
+// Whether the terminal's palette was put back after the last time the run set it.
+bool palette_put_back(const std::string& arrived) {
+  const std::string restore = xterm_restore();
+  const std::size_t at = arrived.rfind(restore);
+  return at != std::string::npos && arrived.rfind("\x1b]4;") == at + restore.find("\x1b]4;");
+}
+
+TEST(PaletteOnTheWire, ATerminalThatAnswersForItsColoursFadesByThemAndGetsItsOwnBack) {
+  FarTerminal terminal;
+  terminal.answers_colours = true;
+  ASSERT_TRUE(terminal.start(fade_on_key, EndScreen::keep));
+  const ScreenImage last = last_image_of_fade_on_key();
+  ASSERT_TRUE(terminal.play_until(
+      [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }));
+  const std::size_t drawn = terminal.arrived.size();
+  terminal.type("g");
+  terminal.type("q");
+  const int status = terminal.play_to_end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The screen was drawn in the terminal's sixteen colours, and each step
+  // of the fades was their new values alone: nothing but OSC 4 and the
+  // queries after them, until the end.
+  const std::string picture = terminal.arrived.substr(0, drawn);
+  EXPECT_TRUE(std::regex_search(picture, std::regex("\x1b\\[9[0-7](;4[0-7])?m")));
+  EXPECT_FALSE(std::regex_search(picture, std::regex("[34]8;[25];")));
+  const std::size_t restore = terminal.arrived.rfind("\x1b[0m\x1b]104");
+  const std::size_t last_step =
+      terminal.arrived.find("\x1b\\", terminal.arrived.rfind("\x1b]4;", restore));
+  const std::string fades = terminal.arrived.substr(drawn, last_step + 2 - drawn);
+  EXPECT_EQ(count(fades, "\x1b]4;"), 2 * levels);
+  EXPECT_EQ(count(fades, "\x1b["), count(fades, "\x1b[c"));
+  // The last picture stays in colours of its own, and the terminal's
+  // palette is its own again.
+  EXPECT_TRUE(palette_put_back(terminal.arrived));
+  EXPECT_EQ(terminal.screen.mismatch(last, ColourDepth::direct), "");
+}
+
+TEST(PaletteOnTheWire, ATerminalThatDoesNotAnswerForItsColoursIsDrawnAsBefore) {
+  FarTerminal terminal;
+  ASSERT_TRUE(terminal.start(fade_on_key, EndScreen::keep));
+  const ScreenImage last = last_image_of_fade_on_key();
+  ASSERT_TRUE(terminal.play_until(
+      [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }));
+  terminal.type("g");
+  terminal.type("q");
+  EXPECT_EQ(terminal.play_to_end(), 0);
+  // Asked once, never set nor put back.
+  EXPECT_EQ(count(terminal.arrived, "\x1b]4;"), 1);
+  EXPECT_EQ(terminal.arrived.find("\x1b]104"), std::string::npos);
+  EXPECT_NE(terminal.arrived.find("38;2;"), std::string::npos);
+  EXPECT_EQ(terminal.screen.mismatch(last, ColourDepth::direct), "");
+}
+
+TEST(PaletteOnTheWire, EveryWayOutPutsTheTerminalsPaletteBack) {
+  enum class Way { end, runtime_error, ctrl_c, ctrl_backslash, term, hang_up, suspend };
+  struct Case {
+    Way way;
+    int exit_code;  // -1: ended by `signal_number`
+    int signal_number;
+  };
+  for (const Case c :
+       {Case{Way::end, 0, 0}, Case{Way::runtime_error, 2, 0}, Case{Way::ctrl_c, -1, SIGINT},
+        Case{Way::ctrl_backslash, -1, SIGQUIT}, Case{Way::term, -1, SIGTERM},
+        Case{Way::hang_up, -1, SIGHUP}, Case{Way::suspend, 0, 0}}) {
+    SCOPED_TRACE(static_cast<int>(c.way));
+    FarTerminal terminal;
+    terminal.answers_colours = true;
+    terminal.delay_us = 5000;
+    ASSERT_TRUE(terminal.start(fade_until_key, EndScreen::keep));
+    // In the middle of a fade.
+    ASSERT_TRUE(terminal.play_until([&] { return count(terminal.arrived, "\x1b]4;") > 8; }));
+    switch (c.way) {
+      case Way::end:
+        terminal.type("q");
+        break;
+      case Way::runtime_error:
+        terminal.type("e");
+        break;
+      case Way::ctrl_c:
+        terminal.type("\x03");
+        break;
+      case Way::ctrl_backslash:
+        terminal.type("\x1c");
+        break;
+      case Way::term:
+        terminal.signal(SIGTERM);
+        break;
+      case Way::hang_up:
+        terminal.signal(SIGHUP);
+        break;
+      case Way::suspend: {
+        // A process group of its own session, with no shell to stop it for:
+        // the suspend gives the terminal back and takes it again at once,
+        // the palette set again as the run goes on.
+        terminal.type("\x1a");
+        const std::size_t typed = terminal.arrived.size();
+        std::size_t given_back = std::string::npos;
+        ASSERT_TRUE(terminal.play_until([&] {
+          given_back = terminal.arrived.find(xterm_restore(), typed);
+          return given_back != std::string::npos &&
+                 terminal.arrived.find("\x1b]4;0;", given_back + 8) != std::string::npos;
+        }));
+        terminal.type("q");
+        break;
+      }
+    }
+    const int status = terminal.play_to_end();
+    if (c.exit_code >= 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_code) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
+    }
+    EXPECT_TRUE(palette_put_back(terminal.arrived));
+  }
+}
+
+TEST(PaletteOnTheWire, CtrlCLeavesNoAnswerForTheShellHoweverLateTheAnswersCome) {
+  for (const std::uint64_t answer_ms : {20u, 150u}) {
+    for (const bool with_an_answer : {false, true}) {
+      SCOPED_TRACE(std::to_string(answer_ms) + (with_an_answer ? " ms, with an answer" : " ms"));
+      FarTerminal terminal;
+      terminal.delay_us = answer_ms * 1000 / 2;
+      ASSERT_TRUE(terminal.start(fade_until_key, EndScreen::restore));
+      // Right after a frame's query has reached the terminal, its answer on
+      // its way; or in one read with that answer.
+      ASSERT_TRUE(terminal.play_until(
+          [&] { return terminal.queries > 4 && terminal.answer_on_its_way(); }));
+      if (with_an_answer)
+        terminal.type_with_next_answer("\x03");
+      else
+        terminal.type("\x03");
+      const int status = terminal.play_to_end();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+      EXPECT_EQ(terminal.left_for_shell(), "");
+    }
+  }
+}
+
+TEST(PaletteOnTheWire, At9600BitsASecondNoFrameWaitsBehindAnotherAndTheFadeEndsExact) {
+  FarTerminal terminal;
+  terminal.answers_colours = true;
+  terminal.bytes_per_s = 1200;
+  terminal.delay_us = 150'000;
+  ASSERT_TRUE(terminal.start(fade_on_key, EndScreen::restore));
+  const ScreenImage last = last_image_of_fade_on_key();
+  ASSERT_TRUE(terminal.play_until(
+      [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }, 30));
+  const std::size_t first_frame = terminal.arrived.size();
+  terminal.most_in_link = 0;
+  terminal.type("g");
+  // The fades' last step, the palette at full again, shows before the end.
+  bool faded = false;
+  ASSERT_TRUE(terminal.play_until(
+      [&] {
+        const bool full = terminal.screen.mismatch(last, ColourDepth::direct).empty();
+        faded = faded || !full;
+        return faded && full;
+      },
+      30));
+  // Each step is the palette alone, at most 299 bytes and its query: about
+  // one of them was on the link at any time, never a queue of them (two, as
+  // this side may be slow to read what a busy machine wrote apart).
+  EXPECT_LE(terminal.most_in_link, 2 * (299 + attributes_query_size));
+  EXPECT_GT(first_frame, 300u);
+  terminal.type("q");
+  const int status = terminal.play_to_end(30);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(palette_put_back(terminal.arrived));
+}
+
+}  // namespace
+}  // namespace host::tty
