@@ -8,9 +8,12 @@
 // times are the PC's own. Printed for each fade: how long it took on the
 // PC and on screen, how many of its steps were shown, the bytes sent, and
 // whether the last screen is exact; and at the end, a table of each link's
-// whole times and fade steps.
+// whole times and fade steps. Where the machine has mosh, the viewer also
+// runs under it on each slowed link, for its figures beside these.
 //
 //   link_figures [--litview PATH] [--design 1|2] [--link direct|1m|256k|56k|9600]
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,20 +164,85 @@ struct Shown {
   std::string last_look;
 };
 
-std::string run_relayed(const std::string& litview, int design, const Link& link) {
+// Whether the machine has mosh, whose runs go beside the viewer's own.
+bool have_mosh() {
+  return std::system("command -v mosh-server >/dev/null && command -v mosh-client >/dev/null") == 0;
+}
+
+// Starts link_relay as the link of a program that talks over UDP, from
+// `port` + 1 to `port`; answers its process.
+pid_t start_datagram_link(const Link& link, int port) {
+  const std::string rate = std::to_string(link.rate_bits);
+  const std::string delay = std::to_string(link.delay_ms);
+  const std::string ports = std::to_string(port + 1) + ":" + std::to_string(port);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(LINK_RELAY_PATH, "link_relay", "--rate", rate.c_str(), "--delay", delay.c_str(), "--udp",
+          ports.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0)
+    throw std::runtime_error("cannot start link_relay for mosh");
+  return pid;
+}
+
+// mosh-server with the viewer on `port`, waiting for its client; answers
+// the session's key.
+std::string start_mosh_server(const std::string& litview, int port) {
+  const std::string command = "cd '" LITPACK_PACK_DIR
+                              "' && TERM=xterm-256color LANG=C.UTF-8 mosh-server new -i 127.0.0.1 "
+                              "-p " +
+                              std::to_string(port) + " -- env COLORTERM=truecolor '" + litview +
+                              "' . 2>/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr)
+    throw std::runtime_error("cannot start mosh-server");
+  char line[256];
+  std::string key;
+  while (std::fgets(line, sizeof line, out) != nullptr) {
+    char found[64];
+    if (std::sscanf(line, "MOSH CONNECT %*d %63s", found) == 1)
+      key = found;
+  }
+  pclose(out);
+  if (key.empty())
+    throw std::runtime_error("mosh-server gave no session: " + command);
+  return key;
+}
+
+// One run, its capture's file: the viewer behind link_relay, or under mosh,
+// whose client runs in the relay's terminal with nothing between, and whose
+// datagrams cross the link instead. The relay types the design once the
+// screen has been still for a while, and ESC once the menu has; mosh's
+// screen can be still longer in the middle of a fade.
+std::string run_relayed(const std::string& litview, int design, const Link& link, bool mosh) {
   const std::string capture = "/tmp/link_figures_" + std::to_string(getpid()) + ".capture";
   const std::string keys = capture + ".keys";
   if (FILE* k = std::fopen(keys.c_str(), "w")) {
-    std::fprintf(k, "quiet 500 %d\nquiet 1000 \\e\n", design);
+    std::fprintf(k, "quiet 500 %d\nquiet %d \\e\n", design, mosh ? 3000 : 1000);
     std::fclose(k);
+  }
+  const int port = 40000 + getpid() % 10000 * 2;
+  pid_t datagram_link = -1;
+  std::string program = "'" + litview + "' .";
+  std::string relay_link =
+      " --rate " + std::to_string(link.rate_bits) + " --delay " + std::to_string(link.delay_ms);
+  if (mosh) {
+    datagram_link = start_datagram_link(link, port);
+    program = "env MOSH_KEY=" + start_mosh_server(litview, port) +
+              " LANG=C.UTF-8 mosh-client 127.0.0.1 " + std::to_string(port + 1);
+    relay_link = "";
   }
   const std::string command =
       "cd '" LITPACK_PACK_DIR "' && TERM=xterm-256color COLORTERM=truecolor '" +
-      std::string(LINK_RELAY_PATH) + "' --rate " + std::to_string(link.rate_bits) + " --delay " +
-      std::to_string(link.delay_ms) + " --size 80x25 --capture '" + capture + "' --keys '" + keys +
-      "' -- '" + litview + "' . 2>/dev/null";
+      std::string(LINK_RELAY_PATH) + "'" + relay_link + " --size 80x25 --capture '" + capture +
+      "' --keys '" + keys + "' -- " + program + " 2>/dev/null";
   const int status = std::system(command.c_str());
   std::remove(keys.c_str());
+  if (datagram_link > 0) {
+    kill(datagram_link, SIGTERM);
+    waitpid(datagram_link, nullptr, 0);
+  }
   if (status != 0)
     throw std::runtime_error("the relayed run failed: " + command);
   return capture;
@@ -284,7 +352,9 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
 struct Summary {
   int design;
   const Link* link;
+  bool mosh;
   double menu_s;       // the design key to the menu ready, 0: never shown
+  double end_s;        // ESC to the run's last screen, 0: never shown
   double last_byte_s;  // ESC to the last byte that arrived
   std::string menu_fade_in_steps;
   std::uint64_t fade_in_step_bytes;  // the median of the menu's fade-in steps
@@ -311,9 +381,9 @@ std::uint64_t median_step_bytes(const std::vector<Mark>& marks, std::size_t m, c
   return bytes[bytes.size() / 2];
 }
 
-Summary print_figures(int design, const Link& link, const Reference& ref,
+Summary print_figures(int design, const Link& link, bool mosh, const Reference& ref,
                       const std::vector<Mark>& marks, const Shown& shown) {
-  std::printf("\ndesign %d, %s\n", design, link.label);
+  std::printf("\ndesign %d, %s%s\n", design, mosh ? "under mosh, " : "", link.label);
   std::printf("  %-22s %8s %10s %7s %8s %12s\n", "from the last to", "PC ms", "screen ms", "ratio",
               "late ms", "steps shown");
   // The keys take a round trip before anything they start can show.
@@ -374,10 +444,12 @@ Summary print_figures(int design, const Link& link, const Reference& ref,
               static_cast<double>(shown.last_byte_us - shown.escape_key_us) / 1000.0);
   std::printf("  last screen exact: %s\n", shown.last_look == ref.looks.back().look ? "yes" : "NO");
 
-  Summary summary{design, &link, 0, 0, "", 0, 0, false};
+  Summary summary{design, &link, mosh, 0, 0, 0, "", 0, 0, false};
   const std::size_t menu_ready = ref.after_escape - 1;
   if (shown.at_us[menu_ready] != 0)
     summary.menu_s = static_cast<double>(shown.at_us[menu_ready] - shown.design_key_us) / 1e6;
+  if (shown.at_us.back() != 0)
+    summary.end_s = static_cast<double>(shown.at_us.back() - shown.escape_key_us) / 1e6;
   summary.last_byte_s = static_cast<double>(shown.last_byte_us - shown.escape_key_us) / 1e6;
   for (std::size_t m = 1; m < marks.size(); ++m) {
     const std::size_t from = marks[m - 1].look;
@@ -405,16 +477,20 @@ Summary print_figures(int design, const Link& link, const Reference& ref,
 
 void print_table(const std::vector<Summary>& summaries) {
   std::printf(
-      "\n| design | link | key to menu (PC 2.39 s) | ESC to last byte (PC 1.39 s) |"
-      " menu fade-in steps | bytes a step, menu fade in, out | credits' last step |\n"
-      "|---|---|---|---|---|---|---|\n");
+      "\n| design | link | key to menu (PC 2.39 s) | ESC to last screen (PC 1.39 s) |"
+      " ESC to last byte | menu fade-in steps | bytes a step, menu fade in, out |"
+      " credits' last step |\n"
+      "|---|---|---|---|---|---|---|---|\n");
   for (const Summary& s : summaries) {
     char menu[16] = "not shown";
     if (s.menu_s > 0)
       std::snprintf(menu, sizeof menu, "%.2f s", s.menu_s);
-    std::printf("| %d | %s | %s | %.2f s | %s | %llu, %llu | %s |\n", s.design, s.link->label, menu,
-                s.last_byte_s, s.menu_fade_in_steps.c_str(),
-                static_cast<unsigned long long>(s.fade_in_step_bytes),
+    char end[16] = "not shown";
+    if (s.end_s > 0)
+      std::snprintf(end, sizeof end, "%.2f s", s.end_s);
+    std::printf("| %d | %s%s | %s | %s | %.2f s | %s | %llu, %llu | %s |\n", s.design,
+                s.mosh ? "mosh, " : "", s.link->label, menu, end, s.last_byte_s,
+                s.menu_fade_in_steps.c_str(), static_cast<unsigned long long>(s.fade_in_step_bytes),
                 static_cast<unsigned long long>(s.fade_out_step_bytes),
                 s.credits_exact ? "exact" : "NOT SHOWN");
   }
@@ -444,6 +520,7 @@ int main(int argc, char** argv) {
       "screens shown, of all of them.\n",
       litview.c_str());
   std::vector<Summary> summaries;
+  const bool with_mosh = have_mosh();
   try {
     for (int design : {1, 2}) {
       if (!only_design.empty() && only_design != std::to_string(design))
@@ -453,9 +530,13 @@ int main(int argc, char** argv) {
       for (const Link& link : links) {
         if (!only_link.empty() && only_link != link.name)
           continue;
-        const Shown shown = replay(run_relayed(litview, design, link), ref, marks, link);
-        summaries.push_back(print_figures(design, link, ref, marks, shown));
-        std::fflush(stdout);
+        for (const bool mosh : {false, true}) {
+          if (mosh && (link.rate_bits == 0 || !with_mosh))
+            continue;
+          const Shown shown = replay(run_relayed(litview, design, link, mosh), ref, marks, link);
+          summaries.push_back(print_figures(design, link, mosh, ref, marks, shown));
+          std::fflush(stdout);
+        }
       }
     }
     print_table(summaries);

@@ -72,7 +72,6 @@ struct FarTerminal {
   std::deque<Timed> on_way_;   // towards the terminal
   std::deque<Timed> answers_;  // towards the host
   std::uint64_t link_free_us_ = 0;
-  std::size_t in_link_ = 0;
   std::size_t scanned_ = 0;  // of `arrived`, for queries
 };
 

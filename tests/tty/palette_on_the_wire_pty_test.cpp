@@ -155,12 +155,45 @@ TEST(PaletteOnTheWire, ATerminalThatAnswersForItsColoursFadesByThemAndGetsItsOwn
   const std::size_t last_step =
       terminal.arrived.find("\x1b\\", terminal.arrived.rfind("\x1b]4;", restore));
   const std::string fades = terminal.arrived.substr(drawn, last_step + 2 - drawn);
-  EXPECT_EQ(count(fades, "\x1b]4;"), 2 * levels);
+  EXPECT_GT(count(fades, "\x1b]4;"), 1);
+  EXPECT_LE(count(fades, "\x1b]4;"), 2 * levels);
   EXPECT_EQ(count(fades, "\x1b["), count(fades, "\x1b[c"));
-  // The last picture stays in colours of its own, and the terminal's
-  // palette is its own again.
+  // The terminal's palette is its own again.
   EXPECT_TRUE(palette_put_back(terminal.arrived));
-  EXPECT_EQ(terminal.screen.mismatch(last, ColourDepth::direct), "");
+}
+
+// The screen, and the end once "q" is typed.
+void draw_until_q() {
+  draw_screen();
+  wait_for('q');
+}
+
+TEST(PaletteOnTheWire, TheLastPictureStaysInColoursOfItsOwnWhereTheLinkTakesThemAtOnce) {
+  struct Case {
+    std::uint64_t bytes_per_s;
+    bool drawn_again;
+  };
+  // 1 Mbit/s takes the picture again in a few milliseconds; 9600 bit/s
+  // would take a second, and it stays in the terminal's own colours.
+  for (const Case c : {Case{125'000, true}, Case{1200, false}}) {
+    SCOPED_TRACE(c.bytes_per_s);
+    FarTerminal terminal;
+    terminal.answers_colours = true;
+    terminal.bytes_per_s = c.bytes_per_s;
+    terminal.delay_us = 50'000;
+    ASSERT_TRUE(terminal.start(draw_until_q, EndScreen::keep));
+    const ScreenImage last = last_image_of_fade_on_key();
+    ASSERT_TRUE(terminal.play_until(
+        [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }, 30));
+    terminal.type("q");
+    const int status = terminal.play_to_end(30);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(palette_put_back(terminal.arrived));
+    EXPECT_EQ(terminal.arrived.find("38;2;") != std::string::npos, c.drawn_again);
+    if (c.drawn_again) {
+      EXPECT_EQ(terminal.screen.mismatch(last, ColourDepth::direct), "");
+    }
+  }
 }
 
 TEST(PaletteOnTheWire, ATerminalThatDoesNotAnswerForItsColoursIsDrawnAsBefore) {

@@ -8,11 +8,19 @@
 //
 //   link_relay [--rate BITS_PER_S] [--delay MS] [--window BYTES] [--size COLSxROWS]
 //              [--capture FILE [--keys FILE]] [--] program [args...]
+//   link_relay [--rate BITS_PER_S] [--delay MS] --udp LISTEN_PORT:TARGET_PORT
+//
+// With --udp it is instead the link between the two ends of a program that
+// talks over UDP on this machine, such as mosh, for comparing it on the
+// same link.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -50,6 +58,8 @@ struct Options {
   int rows = 0;
   const char* capture = nullptr;
   const char* keys = nullptr;
+  int udp_listen = 0;  // with --udp: the port datagrams come to, and the one they go on to
+  int udp_target = 0;
   char** command = nullptr;
 };
 
@@ -58,7 +68,8 @@ struct Options {
                "link_relay: %s\n"
                "usage: link_relay [--rate BITS_PER_S] [--delay MS] [--window BYTES]\n"
                "                  [--size COLSxROWS] [--capture FILE [--keys FILE]]\n"
-               "                  [--] program [args...]\n",
+               "                  [--] program [args...]\n"
+               "       link_relay [--rate BITS_PER_S] [--delay MS] --udp LISTEN_PORT:TARGET_PORT\n",
                problem);
   std::exit(2);
 }
@@ -103,11 +114,22 @@ Options parse_options(int argc, char** argv) {
       options.capture = value();
     } else if (arg == "--keys") {
       options.keys = value();
+    } else if (arg == "--udp") {
+      const char* text = value();
+      if (std::sscanf(text, "%d:%d", &options.udp_listen, &options.udp_target) != 2 ||
+          options.udp_listen < 1 || options.udp_listen > 65535 || options.udp_target < 1 ||
+          options.udp_target > 65535)
+        usage("--udp wants LISTEN_PORT:TARGET_PORT, e.g. 60001:60000");
     } else if (arg.substr(0, 2) == "--") {
       usage((std::string("unknown option ") + std::string(arg)).c_str());
     } else {
       break;
     }
+  }
+  if (options.udp_listen != 0) {
+    if (i < argc || options.capture != nullptr)
+      usage("--udp takes no program and no capture");
+    return options;
   }
   if (i >= argc)
     usage("no program to run");
@@ -137,15 +159,18 @@ class Direction {
     std::size_t piece_size = 256;
     if (rate_bits_ != 0 && rate_bits_ / 8 / 200 < piece_size)
       piece_size = rate_bits_ / 8 / 200 > 0 ? rate_bits_ / 8 / 200 : 1;
-    for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
-      const std::string_view piece = bytes.substr(at, piece_size);
-      std::uint64_t leaves = free_at_ > now ? free_at_ : now;
-      if (rate_bits_ != 0)
-        leaves += piece.size() * 8 * 1000000 / rate_bits_;
-      free_at_ = leaves;
-      pieces_.push_back({leaves + delay_us_, std::string(piece)});
-      held_ += piece.size();
-    }
+    for (std::size_t at = 0; at < bytes.size(); at += piece_size)
+      send_whole(bytes.substr(at, piece_size), now);
+  }
+
+  // A piece that arrives whole or not at all: a datagram.
+  void send_whole(std::string_view piece, std::uint64_t now) {
+    std::uint64_t leaves = free_at_ > now ? free_at_ : now;
+    if (rate_bits_ != 0)
+      leaves += piece.size() * 8 * 1000000 / rate_bits_;
+    free_at_ = leaves;
+    pieces_.push_back({leaves + delay_us_, std::string(piece)});
+    held_ += piece.size();
   }
 
   // Hands every piece due by `now` to `arrive`.
@@ -465,8 +490,82 @@ int exit_status_of(int status) {
 
 }  // namespace
 
+volatile sig_atomic_t udp_ending = 0;
+
+void on_udp_end(int) {
+  udp_ending = 1;
+}
+
+int udp_socket(int port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    std::perror("link_relay: udp");
+    std::exit(1);
+  }
+  return fd;
+}
+
+// The link between a program that talks over UDP on this machine (mosh's
+// client and server) and its far end: datagrams that come to the listening
+// port go on to the target port after the delay, and the target's answers
+// come back at the rate and after the delay, to whoever sent last. Runs
+// until SIGTERM or SIGINT.
+int relay_datagrams(const Options& options) {
+  struct sigaction end {};
+  end.sa_handler = on_udp_end;
+  for (int s : {SIGTERM, SIGINT})
+    sigaction(s, &end, nullptr);
+  const int near = udp_socket(options.udp_listen);  // the client's side
+  const int far = udp_socket(0);                    // towards the target
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(static_cast<std::uint16_t>(options.udp_target));
+  target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in client{};
+  bool client_known = false;
+  Direction to_client(options.rate_bits, options.delay_us);
+  Direction to_target(0, options.delay_us);
+  char datagram[65536];
+  while (!udp_ending) {
+    const std::uint64_t now = now_us();
+    to_target.deliver(now, [&](const Piece& piece) {
+      sendto(far, piece.bytes.data(), piece.bytes.size(), 0,
+             reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    });
+    to_client.deliver(now, [&](const Piece& piece) {
+      if (client_known)
+        sendto(near, piece.bytes.data(), piece.bytes.size(), 0,
+               reinterpret_cast<const sockaddr*>(&client), sizeof client);
+    });
+    int timeout = -1;
+    for (int t : {to_target.timeout_ms(now), to_client.timeout_ms(now)}) {
+      if (t >= 0 && (timeout < 0 || t < timeout))
+        timeout = t;
+    }
+    pollfd fds[2] = {{near, POLLIN, 0}, {far, POLLIN, 0}};
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+      return 1;
+    socklen_t length = sizeof client;
+    for (ssize_t n; (n = recvfrom(near, datagram, sizeof datagram, 0,
+                                  reinterpret_cast<sockaddr*>(&client), &length)) > 0;
+         length = sizeof client) {
+      client_known = true;
+      to_target.send_whole({datagram, static_cast<std::size_t>(n)}, now_us());
+    }
+    for (ssize_t n; (n = recv(far, datagram, sizeof datagram, 0)) > 0;)
+      to_client.send_whole({datagram, static_cast<std::size_t>(n)}, now_us());
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
+  if (options.udp_listen != 0)
+    return relay_datagrams(options);
   const bool interactive = options.capture == nullptr;
   std::deque<Key> keys = read_keys(options.keys);
   CaptureFile capture(options.capture);
