@@ -162,7 +162,7 @@ case $part in
     e2e_keys 1
     e2e_wait_for "Filename"
     e2e_keys Enter
-    sleep 0.5
+    e2e_wait_gone "Filename"  # the list cleared for the piece
     drop_call "in a piece"
     # The call dropped in the middle of a save: the save is whole or not at
     # all, and no file of its own is left.
