@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/launch/decimal.h"
 #include "host/launch/put.h"
 
 namespace host::launch {
@@ -62,14 +63,12 @@ bool read_charset(const char* value, CharsetChoice& charset) {
 
 // Whole minutes, up to a day.
 bool read_minutes(const char* value, int& minutes) {
-  constexpr int longest = 24 * 60;
-  minutes = 0;
-  for (const char* c = value; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9' || minutes * 10 + (*c - '0') > longest)
-      return false;
-    minutes = minutes * 10 + (*c - '0');
-  }
-  return *value != '\0';
+  constexpr unsigned longest = 24 * 60;
+  unsigned read = 0;
+  if (!read_decimal(value, longest, read))
+    return false;
+  minutes = static_cast<int>(read);
+  return true;
 }
 
 // Takes the option of a run at `argv[i]`; false when it is none, with

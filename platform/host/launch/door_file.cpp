@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/launch/decimal.h"
 #include "host/launch/put.h"
 
 namespace host::launch {
@@ -57,16 +58,7 @@ bool parse_number(const Text& text, unsigned& value) {
   std::size_t i = 0;
   while (i < text.length && (text.start[i] == ' ' || text.start[i] == '\t'))
     ++i;
-  if (i == text.length)
-    return false;
-  value = 0;
-  for (; i < text.length; ++i) {
-    const char c = text.start[i];
-    if (c < '0' || c > '9' || value > (largest_number - static_cast<unsigned>(c - '0')) / 10)
-      return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  return true;
+  return read_decimal({text.start + i, text.length - i}, largest_number, value);
 }
 
 [[gnu::format(printf, 2, 3)]] bool fail(DoorFileError& error, const char* format, ...) {
