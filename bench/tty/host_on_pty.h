@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 #include "host/tty/tty_host.h"
@@ -57,22 +58,22 @@ inline double now_s() {
 }
 
 // The terminal's side: reads what the host writes for `seconds`, so that it
-// never blocks on a full terminal, and answers its device-attributes query
-// `round_trip_s` after it was asked.
+// never blocks on a full terminal, and answers each of its device-attributes
+// queries `round_trip_s` after it was asked.
 struct PtyTerminal {
   int master;
   double round_trip_s = 0;
-  double answer_at_s = -1;
+  std::deque<double> answers_at_s{};
 
   void serve(double seconds) {
     const double end = now_s() + seconds;
     char buffer[8192];
     for (double now = now_s(); now < end; now = now_s()) {
-      if (answer_at_s >= 0 && now >= answer_at_s) {
+      while (!answers_at_s.empty() && now >= answers_at_s.front()) {
         const char answer[] = "\x1b[?62;22c";
         if (write(master, answer, sizeof answer - 1) < 0)
           return;
-        answer_at_s = -1;
+        answers_at_s.pop_front();
       }
       pollfd p{master, POLLIN, 0};
       if (poll(&p, 1, 1) <= 0)
@@ -80,8 +81,10 @@ struct PtyTerminal {
       const ssize_t got = read(master, buffer, sizeof buffer);
       if (got <= 0)
         return;
-      if (std::string(buffer, static_cast<std::size_t>(got)).find("\x1b[c") != std::string::npos)
-        answer_at_s = now_s() + round_trip_s;
+      const std::string read_bytes(buffer, static_cast<std::size_t>(got));
+      for (std::size_t at = read_bytes.find("\x1b[c"); at != std::string::npos;
+           at = read_bytes.find("\x1b[c", at + 1))
+        answers_at_s.push_back(now_s() + round_trip_s);
     }
   }
 
