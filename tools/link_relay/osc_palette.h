@@ -36,7 +36,7 @@ struct Component {
   unsigned long most;
 };
 
-// The components of rgb:R/G/B; false when the spec is none.
+// The components of rgb:R/G/B; false when the text names no colour of that form.
 inline bool read_rgb(const std::string& spec, Component (&components)[3]) {
   if (spec.compare(0, 4, "rgb:") != 0)
     return false;
