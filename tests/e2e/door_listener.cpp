@@ -2,7 +2,7 @@
 // telnet call, writes a DOOR32.SYS that names the call's socket, and runs the
 // door with it as a BBS does; then says how the door ended.
 //
-//   door_listener [--stdio] [--emulation N] DIR MINUTES program args...
+//   door_listener [--stdio] [--emulation N] [--wait-ms MS] DIR MINUTES program args...
 //
 // DIR gets `port` (the port listened on, once listening), `DOOR32.SYS` and,
 // once the door has ended, `ended`: its exit status (128 + n after signal n),
@@ -10,7 +10,8 @@
 // realtime clock). The door gets its arguments with "--door DIR/DOOR32.SYS".
 // With --stdio the call is the door's standard input and output, the drop
 // file's comm type 0, as some BBSes hand a door its caller; the emulation
-// is 1 (ANSI) unless given.
+// is 1 (ANSI) unless given; the call is waited for MS milliseconds (a minute
+// unless given).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,15 +48,20 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
   bool stdio = false;
   const char* emulation = "1";
+  int wait_ms = 60'000;  // for the call: the harness passes its own, scaled
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; ++first) {
     if (std::strcmp(argv[first], "--stdio") == 0)
       stdio = true;
     else if (std::strcmp(argv[first], "--emulation") == 0 && first + 1 < argc)
       emulation = argv[++first];
+    else if (std::strcmp(argv[first], "--wait-ms") == 0 && first + 1 < argc)
+      wait_ms = std::atoi(argv[++first]);
   }
   if (argc - first < 3) {
-    std::fprintf(stderr, "usage: door_listener [--stdio] [--emulation N] DIR MINUTES program...\n");
+    std::fprintf(
+        stderr,
+        "usage: door_listener [--stdio] [--emulation N] [--wait-ms MS] DIR MINUTES program...\n");
     return 2;
   }
   const std::string dir = argv[first];
@@ -73,8 +80,8 @@ int main(int argc, char** argv) {
   if (!write_file(dir + "/port", std::to_string(ntohs(address.sin_port)) + "\n"))
     return fail("door_listener: port file");
   pollfd call{listener, POLLIN, 0};
-  if (poll(&call, 1, 60'000) != 1)
-    return fail("door_listener: no call within a minute");
+  if (poll(&call, 1, wait_ms) != 1)
+    return fail("door_listener: no call in time");
   const int caller = accept(listener, nullptr, nullptr);  // inherited by the door
   if (caller < 0)
     return fail("door_listener: accept");

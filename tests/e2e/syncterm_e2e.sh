@@ -90,7 +90,9 @@ door_listen() {
   door_dir=$E2E_DIR/door
   rm -rf "$door_dir"
   mkdir -p "$door_dir"
-  (cd "$dir" && exec "$listener" "${listener_options[@]}" "$door_dir" "$minutes" "$@" \
+  _e2e_scaled "$E2E_WAIT"
+  (cd "$dir" && exec "$listener" --wait-ms $((_e2e_scaled_us / 1000)) "${listener_options[@]}" \
+    "$door_dir" "$minutes" "$@" \
     2>"$door_dir/stderr") &
   e2e_wait_until "the listener to listen" test -s "$door_dir/port"
 }
