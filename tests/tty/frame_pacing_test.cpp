@@ -19,6 +19,7 @@ struct Link {
   std::uint64_t free_us = 0;
   std::deque<std::uint64_t> answers_us;
   std::uint64_t longest_queue_us = 0;  // the longest a frame waited behind others
+  std::uint64_t burst_us = 1;          // the answers come together, this often
 
   void send(std::uint64_t bytes, std::uint64_t now, bool query) {
     const std::uint64_t start = free_us > now ? free_us : now;
@@ -26,7 +27,7 @@ struct Link {
       longest_queue_us = start - now;
     free_us = start + bytes * 1'000'000 / bytes_per_s;
     if (query)
-      answers_us.push_back(free_us + round_trip_us);
+      answers_us.push_back((free_us + round_trip_us + burst_us - 1) / burst_us * burst_us);
   }
 };
 
@@ -123,6 +124,24 @@ TEST(FramePacing, ASlowLinkGetsFewerStepsWithoutAQueueAndTheLastOnTime) {
     EXPECT_LE(link.longest_queue_us, frame_us + frame_us / 2 + 2000);
     EXPECT_LE(run.last_sent_us - start, fade_us - c.step_us + 2 * frame_us + 1000);
   }
+}
+
+TEST(FramePacing, ALinkOfUnknownRateThatAnswersWithoutDelayTakesABurstWhole) {
+  // At 256 kbit/s over 160 ms: a fade's small frames, 11 ms apart, answered
+  // as soon as the round trip allows, tell nothing of the rate, but that the
+  // link keeps up; a burst after them, 63 frames 1 ms apart, goes whole, and
+  // the rate its answers tell is the link's, though they come in bursts of
+  // their own, 5 ms apart.
+  FramePacing pacing = answering(160'000);
+  Link link{160'000, 32'000};
+  link.burst_us = 5000;
+  EXPECT_EQ(run_fade(pacing, link, 61, 11'000, 63).frames_sent, 63);
+  EXPECT_EQ(pacing.bytes_per_s, 0u);
+  const FadeRun burst = run_fade(pacing, link, 24, 1000, 63, 3'000'000);
+  EXPECT_EQ(burst.frames_sent, 63);
+  EXPECT_LE(link.longest_queue_us, 2000u);
+  EXPECT_GT(pacing.bytes_per_s, 32'000u * 2 / 3);
+  EXPECT_LT(pacing.bytes_per_s, 32'000u * 3 / 2);
 }
 
 TEST(FramePacing, ARemoteLinkWithRoomToSpareGetsEveryFrameOnTime) {

@@ -4,14 +4,21 @@ namespace host::tty {
 namespace {
 
 constexpr std::uint64_t never = ~std::uint64_t{0};
-// The shortest time on an idle link that is taken as a measure of its rate;
-// and the fewest bytes, as the answers to smaller frames stray by more than
+// The shortest time on an idle link that a frame's answer tells anything of
+// its rate by; and the time on the link that a measure spans, gathered over
+// frames that queued behind each other, whose answers come as close together
+// as the link hands them on, several at once where it goes in bursts. And
+// the fewest bytes, as the answers to smaller frames stray by more than
 // their bytes take, which makes the link seem slow: those count only until
-// a frame of as many has told the rate.
+// a measure of as many has told the rate.
 constexpr std::uint64_t idle_sample_us = 5000;
+constexpr std::uint64_t sample_span_us = 20'000;
 constexpr std::uint64_t sample_bytes = 256;
-// The bytes that may be on their way while the link's rate is not known.
+// The bytes that may be on their way while the link's rate is not known:
+// at first a few, and then, as with a TCP's slow start, as many more as
+// each answer that came without delay shows to have crossed, up to a limit.
 constexpr std::uint64_t unknown_rate_bytes = 2048;
+constexpr std::uint64_t unknown_rate_bytes_limit = 65'536;
 
 const FramePacing::Sent& oldest(const FramePacing& p) {
   return p.sent[p.first];
@@ -83,6 +90,7 @@ bool link_free_by(const FramePacing& p, std::uint64_t now_us) {
 
 void pacing_reset(FramePacing& pacing) {
   pacing = FramePacing{};
+  pacing.unknown_rate_window = unknown_rate_bytes;
 }
 
 void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes,
@@ -114,7 +122,7 @@ bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
   // Until the rate is known, small frames go while few bytes are on their
   // way, and a large one waits for the answers, which then tell the rate.
   if (pacing.bytes_per_s == 0)
-    return unanswered_bytes(pacing) < unknown_rate_bytes;
+    return unanswered_bytes(pacing) < pacing.unknown_rate_window;
   return link_free_by(pacing, now_us);
 }
 
@@ -175,10 +183,10 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
   if (answer_us < pacing.round_trip_us)
     pacing.round_trip_us = answer_us;
   const bool queued = pacing.last_taken_us > s.at_us;
-  const bool large = s.bytes >= sample_bytes;
   const std::uint64_t crossing =
       pacing.bytes_per_s != 0 ? transfer_us(s.bytes, pacing.bytes_per_s) : 0;
-  if (!queued && (pacing.bytes_per_s != 0 || !large) && 2 * crossing <= pacing.round_trip_us) {
+  if (!queued && (pacing.bytes_per_s != 0 || s.bytes < sample_bytes) &&
+      2 * crossing <= pacing.round_trip_us) {
     // On an idle link the answer took the frame's time on the link and a
     // round trip; how far it strays from that is the link's jitter, where
     // the frame is small enough that the rate's own error does not count.
@@ -192,19 +200,34 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
   const std::uint64_t taken = now_us - pacing.round_trip_us;
   const std::uint64_t started = queued ? pacing.last_taken_us : s.at_us;
   const std::uint64_t on_link_us = taken > started ? taken - started : 0;
-  if ((queued || on_link_us >= idle_sample_us) && (large || !pacing.rate_from_large)) {
-    if (large && !pacing.rate_from_large) {  // what the small ones told is dropped
-      pacing.rate_from_large = true;
-      pacing.measured_bytes = 0;
-      pacing.measured_us = 0;
+  if (queued || on_link_us >= idle_sample_us) {
+    pacing.gathered_bytes += s.bytes;
+    pacing.gathered_us += on_link_us;
+  } else {
+    pacing.gathered_bytes = 0;
+    pacing.gathered_us = 0;
+    if (pacing.bytes_per_s == 0 && answer_us <= pacing.round_trip_us + pacing.jitter_us + 1000 &&
+        pacing.unknown_rate_window < unknown_rate_bytes_limit)
+      pacing.unknown_rate_window += s.bytes;
+  }
+  if (pacing.gathered_us >= sample_span_us) {
+    const bool large = pacing.gathered_bytes >= sample_bytes;
+    if (large || !pacing.rate_from_large) {
+      if (large && !pacing.rate_from_large) {  // what the small ones told is dropped
+        pacing.rate_from_large = true;
+        pacing.measured_bytes = 0;
+        pacing.measured_us = 0;
+      }
+      // The rate over the recent frames, by bytes rather than by frame, so
+      // that a small frame's answer delayed by scheduling counts for little.
+      pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + pacing.gathered_bytes;
+      pacing.measured_us = pacing.measured_us * 7 / 8 + pacing.gathered_us;
+      pacing.bytes_per_s = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
+      if (pacing.bytes_per_s == 0)
+        pacing.bytes_per_s = 1;
     }
-    // The rate over the recent frames, by bytes rather than by frame, so
-    // that a small frame's answer delayed by scheduling counts for little.
-    pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + s.bytes;
-    pacing.measured_us = pacing.measured_us * 7 / 8 + (on_link_us > 0 ? on_link_us : 1);
-    pacing.bytes_per_s = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
-    if (pacing.bytes_per_s == 0)
-      pacing.bytes_per_s = 1;
+    pacing.gathered_bytes = 0;
+    pacing.gathered_us = 0;
   }
   pacing.last_taken_us = taken;
   pacing.link_free_us = pacing.bytes_per_s == 0 ? (pacing.count == 0 ? taken : never)
