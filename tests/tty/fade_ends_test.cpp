@@ -53,6 +53,15 @@ TEST(FadeEnds, TheStepWhereAFadeTurnsOrStopsIsKeptUntilSent) {
   // Screens that change with the palette standing still keep nothing: only
   // the newest goes.
   EXPECT_TRUE(ends_kept({first, at_level(40, 'B'), at_level(40, 'C')}, first).empty());
+  // The blink phase turning in the middle of a fade, as it does with time
+  // whether anything blinks or not, is no end of it.
+  ScreenImage phase_turned = at_level(20);
+  phase_turned.blink_hidden = true;
+  kept = ends_kept({first, at_level(30), at_level(20), phase_turned, at_level(10), at_level(0),
+                    at_level(0, 'B')},
+                   first);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(same(&kept[0], at_level(0)));
   // Quick flashes: every turn, in order.
   kept = ends_kept({first, at_level(0), at_level(40), at_level(0), at_level(40)}, first);
   ASSERT_EQ(kept.size(), 3u);

@@ -9,6 +9,14 @@ bool same_image(const ScreenImage& a, const ScreenImage& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Whether the images differ in no more than the phase of blinking, which
+// turns with time whether the screen blinks or not, and is no step of a fade.
+bool same_but_blink_phase(const ScreenImage& a, const ScreenImage& b) {
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 &&
+         std::memcmp(a.rgb, b.rgb, sizeof a.rgb) == 0 && a.cursor_row == b.cursor_row &&
+         a.cursor_column == b.cursor_column && a.cursor_visible == b.cursor_visible;
+}
+
 int brightness(const ScreenImage& image) {
   int sum = 0;
   for (const auto& colour : image.rgb)
@@ -27,6 +35,10 @@ void fade_ends_reset(FadeEnds& ends) {
 void fade_ends_take(FadeEnds& ends, const ScreenImage& next, const ScreenImage& sent) {
   if (same_image(next, ends.seen))
     return;
+  if (ends.seen_any && same_but_blink_phase(next, ends.seen)) {
+    ends.seen = next;
+    return;
+  }
   const int step = brightness(next) - brightness(ends.seen);
   const int trend = !ends.seen_any ? 0 : step > 0 ? 1 : step < 0 ? -1 : 0;
   // What the terminal will have been sent by the time the seen image could go.
