@@ -144,6 +144,20 @@ TEST(FramePacing, ALinkOfUnknownRateThatAnswersWithoutDelayTakesABurstWhole) {
   EXPECT_LT(pacing.bytes_per_s, 32'000u * 3 / 2);
 }
 
+TEST(FramePacing, SmallFramesQueuedOneBehindAnotherCorrectTheRateALargeOneTold) {
+  // A first screen's answer at 9600 bit/s, early by 40 ms, tells 1500 bytes
+  // a second; a fade's small steps, which queue on the link one behind
+  // another, bring the rate to the link's own.
+  FramePacing pacing = answering(300'000);
+  pacing_sent(pacing, 300, true, 0);
+  pacing_answered(pacing, 510'000);
+  EXPECT_EQ(pacing.bytes_per_s, 1428u);
+  Link link{300'000, 1200};
+  run_fade(pacing, link, 24, 11'000, 63, 1'000'000);
+  EXPECT_GT(pacing.bytes_per_s, 1150u);
+  EXPECT_LT(pacing.bytes_per_s, 1260u);
+}
+
 TEST(FramePacing, ARemoteLinkWithRoomToSpareGetsEveryFrameOnTime) {
   // A piece's lines, 50 ms apart, over a long round trip: nothing waits for
   // the answers, whether the link's rate is known or not.

@@ -210,22 +210,23 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
         pacing.unknown_rate_window < unknown_rate_bytes_limit)
       pacing.unknown_rate_window += s.bytes;
   }
-  if (pacing.gathered_us >= sample_span_us) {
-    const bool large = pacing.gathered_bytes >= sample_bytes;
-    if (large || !pacing.rate_from_large) {
-      if (large && !pacing.rate_from_large) {  // what the small ones told is dropped
-        pacing.rate_from_large = true;
-        pacing.measured_bytes = 0;
-        pacing.measured_us = 0;
-      }
-      // The rate over the recent frames, by bytes rather than by frame, so
-      // that a small frame's answer delayed by scheduling counts for little.
-      pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + pacing.gathered_bytes;
-      pacing.measured_us = pacing.measured_us * 7 / 8 + pacing.gathered_us;
-      pacing.bytes_per_s = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
-      if (pacing.bytes_per_s == 0)
-        pacing.bytes_per_s = 1;
+  // A measure spans enough time, and once a large one told the rate, as
+  // many bytes: small frames that queued one behind another are gathered
+  // until they are as many.
+  const bool large = pacing.gathered_bytes >= sample_bytes;
+  if (pacing.gathered_us >= sample_span_us && (large || !pacing.rate_from_large)) {
+    if (large && !pacing.rate_from_large) {  // what the small ones told is dropped
+      pacing.rate_from_large = true;
+      pacing.measured_bytes = 0;
+      pacing.measured_us = 0;
     }
+    // The rate over the recent frames, by bytes rather than by frame, so
+    // that a small frame's answer delayed by scheduling counts for little.
+    pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + pacing.gathered_bytes;
+    pacing.measured_us = pacing.measured_us * 7 / 8 + pacing.gathered_us;
+    pacing.bytes_per_s = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
+    if (pacing.bytes_per_s == 0)
+      pacing.bytes_per_s = 1;
     pacing.gathered_bytes = 0;
     pacing.gathered_us = 0;
   }
