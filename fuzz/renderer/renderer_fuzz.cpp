@@ -63,15 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Renderer renderer;  // too large for the fuzzer's stack
   Input in{data, size, 0};
   // The terminal: erases in colour (bit 0), synchronized output (bit 1),
-  // exactly 80x25 (bit 2), its colour depth above, and drawn in its own
-  // sixteen colours (bit 6).
+  // exactly 80x25 (bit 2), its colour depth above, drawn in its own sixteen
+  // colours (bit 6), and repeating glyphs (REP, bit 7).
   const std::uint8_t kind = in.next();
   const bool palette = (kind & 0x40) != 0;
   renderer_reset(renderer, {.depth = static_cast<ColourDepth>((kind >> 3) % 3),
                             .erase_fills_colour = (kind & 1) != 0,
                             .synchronized_output = (kind & 2) != 0,
                             .exact_fit = (kind & 4) != 0,
-                            .palette = palette});
+                            .palette = palette,
+                            .repeat = (kind & 0x80) != 0});
   VtermScreen screen;
   ScreenImage image = blank_image();
   while (!in.empty()) {

@@ -95,29 +95,40 @@ void FarTerminal::take(std::uint64_t now_us) {
   }
 }
 
-// The queries among the bytes that arrived at `at_us`, answered the delay later.
+// The queries among the bytes that arrived at `at_us`, answered the delay
+// later; the screen reads the bytes up to each, so that a cursor position
+// is the one the query found.
 void FarTerminal::answer_queries(std::uint64_t at_us) {
   const std::string attributes = "\x1b[c";
+  const std::string position = "\x1b[6n";
   const std::string colours = "\x1b]4;0;?";
   for (;;) {
     const std::size_t escape = arrived.find('\x1b', scanned_);
     if (escape == std::string::npos) {
       scanned_ = arrived.size();
-      return;
+      break;
     }
     const std::string rest = arrived.substr(escape, colours.size());
-    const bool may_be_one = (rest.size() < attributes.size() && attributes.rfind(rest, 0) == 0) ||
-                            (rest.size() < colours.size() && colours.rfind(rest, 0) == 0 &&
-                             rest.rfind(attributes, 0) != 0);
+    bool may_be_one = false;
+    for (const std::string& query : {attributes, position, colours})
+      may_be_one = may_be_one || (rest.size() < query.size() && query.rfind(rest, 0) == 0);
     if (may_be_one) {
       scanned_ = escape;  // the start of one, the rest to come
-      return;
+      break;
     }
     scanned_ = escape + 1;
     std::string answer;
     if (rest.rfind(attributes, 0) == 0) {
       ++queries;
       answer = "\x1b[?62;22c";
+    } else if (rest.rfind(position, 0) == 0) {
+      show(escape + position.size());
+      int row = 0;
+      int column = 0;
+      screen.cursor(row, column);
+      answer = !cursor_position.empty()
+                   ? cursor_position
+                   : "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "R";
     } else if (rest == colours && answers_colours) {
       for (int i = 0; i < 16; ++i)
         answer += "\x1b]4;" + std::to_string(i) + ";rgb:" + xterm_colours[i] + "\x1b\\";
@@ -125,12 +136,17 @@ void FarTerminal::answer_queries(std::uint64_t at_us) {
     if (!answer.empty())
       answers_.push_back({at_us + delay_us, answer});
   }
+  show(arrived.size());
+}
+
+void FarTerminal::show(std::size_t end) {
+  screen.feed(std::string_view(arrived).substr(shown_, end - shown_));
+  shown_ = end;
 }
 
 void FarTerminal::deliver(std::uint64_t now_us) {
   while (!on_way_.empty() && on_way_.front().at_us <= now_us) {
     arrived += on_way_.front().bytes;
-    screen.feed(on_way_.front().bytes);
     answer_queries(on_way_.front().at_us);
     on_way_.pop_front();
   }

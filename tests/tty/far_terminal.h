@@ -1,9 +1,9 @@
 // The far side of a pseudo-terminal played as a terminal behind a link: the
 // terminal host runs in a child on the near side; what it writes reaches the
 // terminal at the link's rate, a set delay after it was read, and the
-// terminal answers its queries (device attributes, and its sixteen colours
-// where it is one that answers for them) that delay later again. What
-// arrived is kept, and read by libvterm.
+// terminal answers its queries (device attributes, the cursor's position,
+// and its sixteen colours where it is one that answers for them) that delay
+// later again. What arrived is kept, and read by libvterm.
 #pragma once
 
 #include <sys/types.h>
@@ -20,7 +20,10 @@ namespace host::tty {
 
 struct FarTerminal {
   // How the terminal and its link behave, set before start().
-  bool answers_colours = false;   // answers OSC 4 queries, as xterm does
+  bool answers_colours = false;  // answers OSC 4 queries, as xterm does
+  // The answer to each cursor position query, where it is not the cursor's
+  // place on libvterm's screen.
+  std::string cursor_position;
   std::uint64_t delay_us = 0;     // each way
   std::uint64_t bytes_per_s = 0;  // the link's rate towards the terminal, 0: at once
 
@@ -62,6 +65,7 @@ struct FarTerminal {
   };
   void take(std::uint64_t now_us);
   void answer_queries(std::uint64_t at_us);
+  void show(std::size_t end);  // gives `screen` what arrived up to `end`
   void deliver(std::uint64_t now_us);
 
   pid_t pid_ = -1;
@@ -73,6 +77,7 @@ struct FarTerminal {
   std::deque<Timed> answers_;  // towards the host
   std::uint64_t link_free_us_ = 0;
   std::size_t scanned_ = 0;  // of `arrived`, for queries
+  std::size_t shown_ = 0;    // of `arrived`, given to `screen`
 };
 
 }  // namespace host::tty

@@ -59,6 +59,10 @@ void collect(Collected& collected, DecodedInput input) {
       std::snprintf(text, sizeof text, "c%d:%x", input.key, input.colour.value[0]);
       out.emplace_back(text);
       return;
+    case InputKind::cursor_position:
+      std::snprintf(text, sizeof text, "at%d;%d", input.key, input.column);
+      out.emplace_back(text);
+      return;
   }
 }
 
@@ -162,7 +166,11 @@ const Case cases[] = {
     {"CTerm's device attributes, and another's in its form",
      "\x1b[=67;84;101;114;109;1;332c\x1b[=67;84;101;114c\x1b[=1c", "cterm da1 da1"},
     {"kitty key with text and many parameters", "\x1b[97;1;97u\x1b[97;1;97;5;6u", "1E61"},
-    {"other replies are dropped", "\x1b[>1;10;0c\x1b[12;40R\x1b[?1;2$y", ""},
+    {"other replies are dropped", "\x1b[>1;10;0c\x1b[?1;2$y", ""},
+    // Row 1's reports are also F3 with Shift or Alt, which they stay.
+    {"cursor position reports, and keys of their form",
+     "\x1b[2;3R\x1b[2;2R\x1b[12;40R\x1b[1;2R\x1b[1;3R", "at2;3 at2;2 at12;40 5600 6A00"},
+    {"the ESC key, then a cursor position report in the same read", "\x1b\x1b[2;3R", "011B at2;3"},
     {"colour replies, ended by ST or BEL; cut off, too long or not of the sixteen, dropped",
      "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]4;15;rgb:f/f/f\x07\x1b]4;12;rgb:5c/5c/ff\x1b[A"
      "\x1b]4;3;rgb:" +

@@ -23,7 +23,9 @@ namespace {
 // A terminal of 80x25 (or up to 120x40) that understands what a renderer may
 // send, and fails the test on anything else. It holds for each cell the glyph
 // and the two colours as SGR left them, as text, so a test can compare it
-// with the image; and its sixteen colours as OSC 4 sets them.
+// with the image; and its sixteen colours as OSC 4 sets them. Where it
+// repeats (REP), only a glyph just written is repeated, and never into the
+// last column.
 struct ModelTerminal {
   struct Cell {
     char32_t glyph = U' ';
@@ -52,6 +54,9 @@ struct ModelTerminal {
   int bg_base = 0;
   int synchronized_depth = 0;
   std::string palette[16];  // as "rgb r,g,b" once set
+  bool repeats = false;
+  bool after_glyph = false;  // the last thing written was a glyph, which REP repeats
+  char32_t last_glyph = U' ';
 
   // A colour as it shows: one of the sixteen as the palette sets it.
   std::string shown(const std::string& colour) const {
@@ -170,6 +175,8 @@ struct ModelTerminal {
     std::size_t i = 0;
     while (i < bytes.size()) {
       const auto b = static_cast<unsigned char>(bytes[i]);
+      const bool was_after_glyph = after_glyph;
+      after_glyph = false;
       if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == ']') {
         const std::size_t end = bytes.find("\x1b\\", i);
         ASSERT_NE(end, std::string::npos) << "cut-off OSC";
@@ -183,7 +190,10 @@ struct ModelTerminal {
         while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7E))
           params += bytes[j++];
         ASSERT_LT(j, bytes.size()) << "cut-off sequence";
-        csi(params, bytes[j]);
+        if (bytes[j] == 'b')
+          repeat(params, was_after_glyph);
+        else
+          csi(params, bytes[j]);
         i = j + 1;
       } else if (b == '\r') {
         column = 0;
@@ -203,6 +213,8 @@ struct ModelTerminal {
         cells[row][column] = Cell{pc::cp437_to_unicode(b), fg, bg};
         if (column < columns - 1)
           ++column;
+        after_glyph = true;
+        last_glyph = pc::cp437_to_unicode(b);
         ++i;
       } else {
         ASSERT_GE(b, 0x20) << "control byte " << int(b);
@@ -221,9 +233,22 @@ struct ModelTerminal {
         paint(row, column, u);
         if (column < columns - 1)
           ++column;  // autowrap is off: the last column stays
+        after_glyph = true;
+        last_glyph = u;
         i += static_cast<std::size_t>(length);
       }
     }
+  }
+
+  void repeat(const std::string& params, bool was_after_glyph) {
+    ASSERT_TRUE(repeats) << "REP to a terminal without it";
+    ASSERT_TRUE(was_after_glyph) << "REP after something other than a glyph";
+    ASSERT_EQ(params.find_first_not_of("0123456789"), std::string::npos) << "REP " << params;
+    const int n = params.empty() ? 1 : std::stoi(params);
+    ASSERT_GE(n, 1);
+    ASSERT_LE(column + n, columns - 1) << "REP into the last column";
+    for (int k = 0; k < n; ++k)
+      paint(row, column++, last_glyph);
   }
 
   void csi(const std::string& params, char final) {
@@ -630,6 +655,7 @@ TEST_F(RendererTest, RandomFramesAlwaysLeaveTheTerminalShowingTheImage) {
       [&](const TerminalTraits& traits) {
         terminal = ModelTerminal{};
         terminal.erase_fills_colour = traits.erase_fills_colour;
+        terminal.repeats = traits.repeat;
       },
       [&](const ScreenImage& image, std::string_view frame_bytes, int frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
@@ -637,6 +663,58 @@ TEST_F(RendererTest, RandomFramesAlwaysLeaveTheTerminalShowingTheImage) {
         expect_shows(terminal, image);
         return !::testing::Test::HasFailure();
       });
+}
+
+// A run of one glyph is the glyph and REP for the rest where that is
+// shorter, the terminal's last column written as a glyph of its own.
+TEST_F(RendererTest, RunsOfOneGlyphAreRepeatedWhereThatIsShorterShortOfTheLastColumn) {
+  struct Case {
+    int from, count;
+    std::uint8_t code;
+    std::string row;
+  } cases[] = {
+      {0, 80, 0xC4, "\xe2\x94\x80\x1b[78b\xe2\x94\x80"},
+      {10, 3, 0xDB, "\xe2\x96\x88\x1b[2b"},
+      {10, 2, 0xDB, "\xe2\x96\x88\xe2\x96\x88"},
+      {10, 6, 'a', "a\x1b[5b"},
+      {10, 5, 'a', "aaaaa"},
+      {78, 2, 0xDB, "\xe2\x96\x88\xe2\x96\x88"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    renderer_reset(*renderer, {.depth = ColourDepth::direct,
+                               .erase_fills_colour = true,
+                               .synchronized_output = false,
+                               .exact_fit = true,
+                               .repeat = true});
+    ScreenImage image = blank_image();
+    image.cursor_visible = false;
+    render(image);
+    for (int column = c.from; column < c.from + c.count; ++column)
+      put(image, 2, column, c.code, 0x07);
+    const std::string move = c.from == 0 ? "\x1b[3H" : "\x1b[3;" + std::to_string(c.from + 1) + "H";
+    EXPECT_EQ(render(image), move + "\x1b[38;2;170;170;170m" + c.row);
+  }
+}
+
+// With REP the terminal shows the same, in no more bytes a frame.
+TEST_F(RendererTest, RandomFramesWithRepeatTakeNoMoreBytes) {
+  auto without = std::make_unique<Renderer>();
+  std::size_t saved = 0;
+  play_random_frames(
+      *renderer,
+      [&](const TerminalTraits& traits) {
+        TerminalTraits plain = traits;
+        plain.repeat = false;
+        renderer_reset(*without, plain);
+      },
+      [&](const ScreenImage& image, std::string_view frame_bytes, int frame) {
+        const std::size_t plain = render_frame(*without, image);
+        EXPECT_LE(frame_bytes.size(), plain) << "frame " << frame;
+        saved += plain - frame_bytes.size();
+        return !::testing::Test::HasFailure();
+      });
+  EXPECT_GT(saved, 0u);
 }
 
 struct Place {
@@ -681,6 +759,7 @@ TEST_F(RendererTest, PlacedFramesShowTheImageInTheirPlaceAndNothingElse) {
           terminal.columns = place.columns;
           terminal.rows = place.rows;
           terminal.erase_fills_colour = traits.erase_fills_colour;
+          terminal.repeats = traits.repeat;
         },
         [&](const ScreenImage& image, std::string_view frame_bytes, int frame) {
           SCOPED_TRACE("frame " + std::to_string(frame) + " in " + std::to_string(place.columns) +

@@ -1,5 +1,6 @@
 // The renderer's output read by libvterm: random frames, and the menus in
-// every colour depth and kind of terminal, through a fade.
+// every colour depth and kind of terminal, through a fade, with REP and
+// without.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -84,6 +85,41 @@ TEST(RendererThroughLibvterm, MenusFadeOutInEveryDepthAndKindOfTerminal) {
             ASSERT_LE(size, 299u);
           }
         }
+      }
+    }
+  }
+}
+
+// Drawn with REP, each menu and each step of its fade shows the same, and
+// each frame that draws cells takes fewer bytes, whether the cells are in
+// the PC's colours or the terminal's; a palette step or an erase, no more.
+TEST(RendererThroughLibvterm, MenusWithRepeatAreTheSameScreensInFewerBytes) {
+  const ScreenImage menus[] = {menu_screen(menu_art::design_1), menu_screen(menu_art::design_2)};
+  auto with = std::make_unique<Renderer>();
+  auto without = std::make_unique<Renderer>();
+  for (const bool palette : {false, true}) {
+    const TerminalTraits traits{.depth = ColourDepth::direct,
+                                .erase_fills_colour = true,
+                                .synchronized_output = true,
+                                .exact_fit = true,
+                                .palette = palette};
+    renderer_reset(*without, traits);
+    TerminalTraits repeating = traits;
+    repeating.repeat = true;
+    renderer_reset(*with, repeating);
+    VtermScreen screen;
+    for (const ScreenImage& menu : menus) {
+      for (int step = 8; step >= 0; step -= 2) {
+        SCOPED_TRACE("palette " + std::to_string(palette) + ", step " + std::to_string(step));
+        const ScreenImage image = faded(menu, step);
+        const std::size_t plain = render_frame(*without, image);
+        const std::size_t size = render_frame(*with, image);
+        screen.feed(std::string_view(with->out + with->start, size));
+        ASSERT_EQ(screen.mismatch(image, ColourDepth::direct), "");
+        if (plain > 256)
+          EXPECT_LT(size, plain);
+        else
+          EXPECT_LE(size, plain);
       }
     }
   }

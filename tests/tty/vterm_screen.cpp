@@ -149,6 +149,13 @@ void VtermScreen::feed(std::string_view bytes) {
     pass(bytes.size());
 }
 
+void VtermScreen::cursor(int& row, int& column) const {
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+  row = position.row;
+  column = position.col;
+}
+
 // A cell's glyph as it shows: none where it is in one of the sixteen
 // colours and that is now its background's, until the palette changes.
 char32_t VtermScreen::shown_glyph(const VTermScreenCell& cell, ColourDepth depth) const {

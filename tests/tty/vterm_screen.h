@@ -26,6 +26,9 @@ class VtermScreen {
 
   void feed(std::string_view bytes);
 
+  // Where the cursor is, from 0.
+  void cursor(int& row, int& column) const;
+
   // Whether OSC 4 set any of the sixteen colours since the start or OSC 104.
   bool palette_set() const { return palette_set_; }
 

@@ -25,6 +25,7 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <cctype>
 #include <cerrno>
@@ -273,15 +274,25 @@ std::deque<Key> read_keys(const char* path) {
 // The terminal that a capture plays: it answers the queries a terminal host
 // asks (device attributes, status, cursor position, whether a mode is
 // known, the colours of its palette) as a modern xterm-like terminal does;
-// the cursor position it gives is always 1;1, as it keeps no screen. Its
-// palette starts as xterm's and follows what sets and resets it.
+// libvterm, fed what arrives, keeps its cursor, which it moves as xterm
+// does, REP included. Its palette starts as xterm's and follows what sets
+// and resets it.
 class AnsweringTerminal {
  public:
-  AnsweringTerminal() { reset_palette(); }
+  AnsweringTerminal(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    vterm_state_reset(vterm_obtain_state(vt_), 1);
+    reset_palette();
+  }
+  ~AnsweringTerminal() { vterm_free(vt_); }
+  AnsweringTerminal(const AnsweringTerminal&) = delete;
+  AnsweringTerminal& operator=(const AnsweringTerminal&) = delete;
 
   // Takes bytes that arrived; appends the answers they ask for to `answers`.
   void take(std::string_view bytes, std::string& answers) {
-    for (const char c : bytes) {
+    std::size_t fed = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
       if (in_string_) {
         string_byte(c, answers);
         continue;
@@ -299,12 +310,16 @@ class AnsweringTerminal {
       } else if (sequence_.size() == 2 && c != '[') {
         sequence_.clear();
       } else if (sequence_.size() > 2 && c >= 0x40 && c <= 0x7E) {
+        // The cursor as the query found it.
+        vterm_input_write(vt_, bytes.data() + fed, i + 1 - fed);
+        fed = i + 1;
         answer(sequence_, answers);
         sequence_.clear();
       } else if (sequence_.size() > 32) {
         sequence_.clear();
       }
     }
+    vterm_input_write(vt_, bytes.data() + fed, bytes.size() - fed);
   }
 
  private:
@@ -364,13 +379,16 @@ class AnsweringTerminal {
       palette_[i] = std::string("rgb:") + xterm[i];
   }
 
-  static void answer(const std::string& s, std::string& answers) {
+  void answer(const std::string& s, std::string& answers) const {
     if (s == "\x1b[c" || s == "\x1b[0c") {
       answers += "\x1b[?62;22c";
     } else if (s == "\x1b[5n") {
       answers += "\x1b[0n";
     } else if (s == "\x1b[6n") {
-      answers += "\x1b[1;1R";
+      VTermPos cursor;
+      vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+      answers +=
+          "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "R";
     } else if (s.size() > 5 && s.compare(0, 3, "\x1b[?") == 0 &&
                s.compare(s.size() - 2, 2, "$p") == 0) {
       const std::string mode = s.substr(3, s.size() - 5);
@@ -379,6 +397,7 @@ class AnsweringTerminal {
     }
   }
 
+  VTerm* vt_;
   std::string sequence_;
   bool in_string_ = false;
   bool string_escape_ = false;  // an ESC inside the string, which may end it
@@ -591,7 +610,7 @@ int main(int argc, char** argv) {
   const std::uint64_t start = now_us();
   Direction to_terminal(options.rate_bits, options.delay_us);
   Direction to_program(0, options.delay_us);
-  AnsweringTerminal answering;
+  AnsweringTerminal answering(size.ws_row, size.ws_col);
   std::uint64_t last_arrival = start;
   std::uint64_t last_key = start;
   std::uint64_t bytes_sent = 0;

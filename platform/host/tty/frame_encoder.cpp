@@ -40,6 +40,20 @@ char* put_colour(char* p, ColourDepth depth, std::uint32_t colour, std::uint32_t
   return p;
 }
 
+// "CSI n b": the glyph before it written `n` times more.
+char* put_repeat(char* p, int n) {
+  p = put_text(p, "\x1b[");
+  if (n > 1)
+    p = put_number(p, static_cast<unsigned>(n));
+  *p++ = 'b';
+  return p;
+}
+
+int repeat_length(int n) {
+  char text[16];
+  return static_cast<int>(put_repeat(text, n) - text);
+}
+
 int colour_length(ColourDepth depth, std::uint32_t colour, std::uint32_t before, bool background) {
   char text[20];
   return static_cast<int>(put_colour(text, depth, colour, before, background) - text);
@@ -93,6 +107,7 @@ void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
   const bool set_bg = bg != no_colour && bg != e.bg;
   if (!set_fg && !set_bg)
     return;
+  send_copies(e);
   ++e.colour_changes;
   e.p = put_text(e.p, "\x1b[");
   if (set_fg) {
@@ -153,20 +168,54 @@ CursorMove cursor_move(const Encoder& e, int row, int column) {
   return cursor_move(e.cursor_row, e.cursor_column, row, column, e.top, e.left);
 }
 
-int glyph_length(const Encoder& e, const CellLook& look) {
-  return e.encode_glyph(look.code).length;
-}
-
 void put_cell(Encoder& e, int index) {
   const CellLook& look = e.want[index];
-  set_sgr(e, look.fg, look.bg);
-  const pc::Utf8Glyph glyph = e.encode_glyph(look.code);
-  for (int k = 0; k < glyph.length; ++k)
-    *e.p++ = glyph.bytes[k];
+  const int column = index % columns;
+  // Copies never reach the last column, where terminals differ on what a
+  // glyph written there leaves pending.
+  if (e.repeated != nullptr && *e.repeated == look && column < columns - 1) {
+    ++e.copies;
+  } else {
+    set_sgr(e, look.fg, look.bg);
+    send_copies(e);
+    const pc::Utf8Glyph glyph = e.encode_glyph(look.code);
+    for (int k = 0; k < glyph.length; ++k)
+      *e.p++ = glyph.bytes[k];
+    e.repeated = e.repeat ? &look : nullptr;
+  }
   // With autowrap off the cursor stays on the last column; some terminals
   // still keep a pending wrap there, so its column is then not relied on.
-  const int next = index % columns + 1;
-  e.cursor_column = next >= columns ? -1 : next;
+  e.cursor_column = column + 1 >= columns ? -1 : column + 1;
+}
+
+void send_copies(Encoder& e) {
+  const CellLook* repeated = e.repeated;
+  e.repeated = nullptr;
+  if (e.copies == 0)
+    return;
+  const pc::Utf8Glyph glyph = e.encode_glyph(repeated->code);
+  if (repeat_length(e.copies) < glyph.length * e.copies) {
+    e.p = put_repeat(e.p, e.copies);
+  } else {
+    for (int n = 0; n < e.copies; ++n)
+      for (int k = 0; k < glyph.length; ++k)
+        *e.p++ = glyph.bytes[k];
+  }
+  e.copies = 0;
+}
+
+int refill_cost(const Encoder& e, int row, int column) {
+  // Enough for every cell of a row in colours of its own.
+  char bytes[columns * 48];
+  Encoder held = e;
+  held.p = bytes;
+  send_copies(held);
+  Encoder refilled = e;
+  refilled.p = bytes;
+  for (int f = e.cursor_column; f < column; ++f)
+    put_cell(refilled, row * columns + f);
+  send_copies(refilled);
+  return static_cast<int>(refilled.p - held.p);
 }
 
 void cross_gap(Encoder& e, int row, int column, bool refill, const CursorMove& move) {
@@ -175,6 +224,7 @@ void cross_gap(Encoder& e, int row, int column, bool refill, const CursorMove& m
       put_cell(e, row * columns + f);
     return;
   }
+  send_copies(e);
   std::memcpy(e.p, move.bytes, static_cast<std::size_t>(move.length));
   e.p += move.length;
   e.cursor_row = row;
@@ -183,6 +233,7 @@ void cross_gap(Encoder& e, int row, int column, bool refill, const CursorMove& m
 
 void erase_cells(Encoder& e, int index, int count) {
   set_sgr(e, no_colour, e.want[index].bg);
+  send_copies(e);
   e.p = put_text(e.p, "\x1b[");
   if (count > 1)
     e.p = put_number(e.p, static_cast<unsigned>(count));

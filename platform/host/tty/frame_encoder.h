@@ -1,6 +1,8 @@
 // A frame's bytes as they are written, with what the terminal holds
 // meanwhile (where its cursor is, the colours SGR last set), and the steps
-// that every way of drawing a row is made of.
+// that every way of drawing a row is made of. Where the terminal repeats a
+// glyph (REP), the copies of the glyph just written are held back and sent
+// as one "CSI n b" when that is shorter, before anything else is written.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@ namespace host::tty {
 struct Encoder {
   ColourDepth depth;
   bool erase_fills_colour;
+  bool repeat;  // the terminal has REP
   GlyphEncoding encode_glyph;
   const CellLook* shown;  // what the terminal held before this frame
   const CellLook* want;   // what it is to show
@@ -23,6 +26,10 @@ struct Encoder {
   int colour_changes;  // colour sequences written
   int top;             // the terminal row and column of the screen's top left cell
   int left;
+  // With `repeat`: the look of the glyph whose bytes end the frame so far
+  // (null when something else does), and the copies of it held back.
+  const CellLook* repeated = nullptr;
+  int copies = 0;
 };
 
 char* put_text(char* p, const char* text);
@@ -43,12 +50,16 @@ struct CursorMove {
 CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left);
 CursorMove cursor_move(const Encoder& e, int row, int column);
 
-// How many bytes a cell's glyph takes.
-int glyph_length(const Encoder& e, const CellLook& look);
-
 // Writes cell `index` of the screen as it is to look. What the terminal then
 // shows is recorded by the caller, a row at a time.
 void put_cell(Encoder& e, int index);
+
+// Sends the copies of the last glyph still held back.
+void send_copies(Encoder& e);
+
+// The bytes that writing the cells from the cursor to `column` of its row
+// again would add, the copies they hold back counted as they would be sent.
+int refill_cost(const Encoder& e, int row, int column);
 
 // Brings the cursor on its row to `column`: by writing the cells between again
 // when `refill`, else by `move`.

@@ -110,6 +110,13 @@ struct Emitter {
       sink({InputKind::key, value, {}});
   }
   void event(InputKind kind) const { sink({kind, 0, {}}); }
+  void cursor_position(unsigned row, unsigned column) const {
+    constexpr unsigned most = 0xFFFF;
+    sink({InputKind::cursor_position,
+          static_cast<std::uint16_t>(row < most ? row : most),
+          {},
+          static_cast<std::uint16_t>(column < most ? column : most)});
+  }
 };
 
 // A character key with the modifiers held; Ctrl with C, Z and Backslash are
@@ -285,8 +292,7 @@ bool finish_tilde(const Emitter& out, const Params& p, unsigned alt_prefix, unsi
 }
 
 // A cursor or function key by its final byte. With parameters, only
-// "1;modifiers" is a key; a cursor position report (row;column R) is a reply
-// nobody asked for here.
+// "1;modifiers" is a key.
 void finish_final_byte_key(const Emitter& out, const Params& p, unsigned modifiers) {
   const NamedKey* key = find_key(final_byte_keys, static_cast<unsigned char>(p.final));
   if (key == nullptr || (p.count >= 1 && (p.count > 2 || p.get(0, 1) != 1)))
@@ -315,6 +321,14 @@ bool finish_csi(const Emitter& out, std::span<const std::uint8_t> bytes, unsigne
   }
   if (p.intermediate != 0)
     return false;
+  // A cursor position report (row;column R) of the first row is also F3 with
+  // modifiers, so the host asks for none there; of any other, it is a reply.
+  if (p.final == 'R' && p.count == 2 && p.get(0, 1) != 1) {
+    if (alt_prefix != 0)
+      out.key(pc::key::escape);
+    out.cursor_position(p.get(0, 1), p.get(1, 1));
+    return false;
+  }
   const unsigned modifiers = alt_prefix | modifiers_of(p.sub(1, 0, 1));
   constexpr unsigned key_release = 3;
   if (p.sub(1, 1, 1) == key_release)

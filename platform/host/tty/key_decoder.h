@@ -28,12 +28,14 @@ enum class InputKind {
   device_attributes,  // the reply to the primary device attributes query
   cterm_attributes,   // that reply from CTerm, SyncTERM's terminal, which reads code page 437
   palette_colour,     // the reply for one of the terminal's sixteen colours
+  cursor_position,    // a cursor position report, of a row other than the first
 };
 
 struct DecodedInput {
   InputKind kind;
-  std::uint16_t key;     // the BIOS key value, or the index of the colour
-  PaletteColour colour;  // the colour
+  std::uint16_t key;         // the BIOS key value, the index of the colour, or the cursor's row
+  PaletteColour colour;      // the colour
+  std::uint16_t column = 0;  // the cursor's, from 1
 };
 
 // Where the decoder hands what it decodes: any callable that takes a

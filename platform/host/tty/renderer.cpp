@@ -173,15 +173,7 @@ bool refill_is_shorter(const Encoder& e, int row, int column, const CursorMove& 
   const int from = e.cursor_column;
   if (e.cursor_row != row || from < 0 || from >= column || column - from > refill_reach)
     return false;
-  const CellLook* want = e.want + row * columns;
-  Encoder sim = e;
-  int fill = 0;
-  for (int f = from; f < column && fill <= move.length; ++f) {
-    fill += sgr_cost(sim, want[f].fg, want[f].bg) + glyph_length(sim, want[f]);
-    sim.fg = want[f].fg != no_colour ? want[f].fg : sim.fg;
-    sim.bg = want[f].bg;
-  }
-  return fill <= move.length;
+  return refill_cost(e, row, column) <= move.length;
 }
 
 // A row drawn left to right.
@@ -233,11 +225,13 @@ void encode_cells(Encoder& e, CellLook* shown, int drawn_rows, const Changed& ch
       continue;
     Encoder a = e;
     encode_row(a, row, changed[row]);
+    send_copies(a);
     const auto a_length = static_cast<std::size_t>(a.p - e.p);
     if (a_length > row_colour_trial_bytes && a.colour_changes - e.colour_changes >= 2) {
       Encoder b = e;
       b.p = by_colour;
       encode_row_by_colour(b, row, changed[row]);
+      send_copies(b);
       const auto b_length = static_cast<std::size_t>(b.p - by_colour);
       if (b_length < a_length) {
         std::memcpy(e.p, by_colour, b_length);
@@ -430,6 +424,7 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
     encode_palette(r, image, used, cells_start);
   Encoder e{.depth = r.traits.palette ? ColourDepth::ansi16 : r.traits.depth,
             .erase_fills_colour = r.traits.erase_fills_colour,
+            .repeat = r.traits.repeat,
             .encode_glyph = r.traits.encode_glyph,
             .shown = r.shown,
             .want = want,

@@ -23,6 +23,7 @@ struct TerminalTraits {
   // The cells are drawn in the terminal's sixteen colours, which each frame
   // sets to the PC's, as far as the cells on the screen use them.
   bool palette = false;
+  bool repeat = false;  // REP: "CSI n b" writes the glyph before it n times more
 };
 
 inline constexpr int cell_count = pc::screen_columns * pc::screen_rows;

@@ -20,13 +20,11 @@ bool suited_refill_is_shorter(const Encoder& e, int row, int column, const bool 
   if (e.cursor_row != row || from < 0 || from >= column || column - from > move.length)
     return false;
   const CellLook* want = e.want + row * columns;
-  int fill = 0;
   for (int f = from; f < column; ++f) {
     if (pending[f] || !suits(e, want[f]))
       return false;
-    fill += glyph_length(e, want[f]);
   }
-  return fill <= move.length;
+  return refill_cost(e, row, column) <= move.length;
 }
 
 }  // namespace

@@ -4,12 +4,24 @@
 
 #include "host/tty/frame_pacing.h"
 #include "host/tty/monotonic_clock.h"
+#include "host/tty/terminal_device.h"
 #include "host/tty/terminal_kind.h"
 #include "host/tty/terminal_modes.h"
 #include "host/tty/terminal_palette.h"
 
 namespace host::tty {
 namespace {
+
+// Whether the terminal repeats a glyph (REP): a glyph written at the start
+// of the second row and repeated once leaves the cursor in the row's third
+// column where it does, in its second where it does not. The glyph is one
+// of three bytes, as the boxes and blocks are, since some terminals (tmux
+// 3.3) repeat only ASCII; a blank one, the braille cell without dots. Not
+// the first row, whose reports read as F3 with Shift or Alt. The first
+// frame erases the screen, the two glyphs with it.
+constexpr std::string_view repeat_query = "\x1b[2H\xe2\xa0\x80\x1b[b\x1b[6n";
+constexpr std::uint16_t repeat_query_row = 2;
+constexpr std::uint16_t column_after_repeat = 3;
 
 // SyncTERM's terminal: a BBS terminal, whatever its environment said, unless
 // the command line said otherwise; its blink attribute is made the bright
@@ -33,6 +45,13 @@ void use_cterm(TtyHost& host) {
   }
 }
 
+// A terminal of one row would report its first, which reads as a key.
+bool has_repeat_query_row(const TerminalDevice& device) {
+  int columns = 0;
+  int rows = 0;
+  return !terminal_size(device, columns, rows) || rows >= repeat_query_row;
+}
+
 // All sixteen colours answered: the run draws in them, and gives them back.
 void take_palette(TtyHost& host) {
   if (host.presenter.user_palette.answered == 0xFFFF)
@@ -51,6 +70,10 @@ void ask_terminal(TtyHost& host, bool modes) {
     write_terminal(host.device, mode_queries);
     write_terminal(host.device, {palette_query, palette_query_size});
     host.asked_bytes += mode_queries.size() + palette_query_size;
+    if (has_repeat_query_row(host.device)) {
+      write_terminal(host.device, repeat_query);
+      host.asked_bytes += repeat_query.size();
+    }
   }
   write_terminal(host.device, attributes);
   await_answers(start_up_answers, host.asked_at_us + query_wait_ms * 1000);
@@ -76,6 +99,11 @@ void take_answer(TtyHost& host, DecodedInput input) {
         palette.colours[input.key] = input.colour;
         palette.answered = static_cast<std::uint16_t>(palette.answered | 1u << input.key);
       }
+      break;
+    case InputKind::cursor_position:
+      if (host.start_up_answers < start_up_answers && input.key == repeat_query_row &&
+          input.column == column_after_repeat)
+        host.presenter.renderer.traits.repeat = true;
       break;
     case InputKind::cterm_attributes:
       if (host.start_up_answers < start_up_answers)

@@ -4,9 +4,9 @@
 // (synchronized output), whether xterm's Alt+key comes with an ESC prefix,
 // whether it speaks the kitty keyboard protocol, what its sixteen colours
 // are (a terminal that answers for all of them lets them be set, and gets
-// its own back at the end); then the device attributes again, which every
-// terminal answers, so that the answers are known to be complete when that
-// last one comes.
+// its own back at the end), whether it repeats a glyph; then the device
+// attributes again, which every terminal answers, so that the answers are
+// known to be complete when that last one comes.
 #pragma once
 
 #include "host/tty/host_state.h"
@@ -22,7 +22,7 @@ inline constexpr int query_wait_ms = 1000;
 inline constexpr int start_up_answers = 2;
 
 // Asks the device attributes twice; between them, with `modes`, the three
-// modes and the colours.
+// modes, the colours and the repeat.
 void ask_terminal(TtyHost& host, bool modes);
 
 // Takes up an answer; what is not one is dropped.
