@@ -119,8 +119,8 @@ bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
   }
   if (pacing.count == FramePacing::capacity)
     return false;
-  // Until the rate is known, small frames go while few bytes are on their
-  // way, and a large one waits for the answers, which then tell the rate.
+  // Until the rate is known, frames go while the bytes on their way are
+  // fewer than the window, and then wait for the answers, which tell the rate.
   if (pacing.bytes_per_s == 0)
     return unanswered_bytes(pacing) < pacing.unknown_rate_window;
   return link_free_by(pacing, now_us);

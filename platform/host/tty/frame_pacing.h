@@ -58,13 +58,12 @@ struct FramePacing {
   std::uint64_t last_taken_us = 0;   // when the terminal took the last answered frame
   std::uint64_t measured_bytes = 0;  // bytes and time on the link of the recent frames, decaying
   std::uint64_t measured_us = 0;
-  bool rate_from_large = false;      // the rate is told by large frames, no longer by small ones
+  bool rate_from_large = false;      // the rate is told by large measures, no longer by small ones
   std::uint64_t gathered_bytes = 0;  // answered since the last measure, in a queue or slow to cross
   std::uint64_t gathered_us = 0;
-  std::uint64_t unknown_rate_window =
-      0;  // the bytes that may be on their way while the rate is not known
-  std::uint64_t unqueried_bytes = 0;  // sent since the last query, with no query of their own
-  std::uint64_t unqueried_us = 0;     // when the first of them went
+  std::uint64_t unknown_rate_window = 0;  // may be on their way while the rate is not known
+  std::uint64_t unqueried_bytes = 0;      // sent since the last query, with no query of their own
+  std::uint64_t unqueried_us = 0;         // when the first of them went
   Sent sent[capacity];  // the frames whose answers are awaited, oldest first from `first`
   int first = 0;
   int count = 0;
