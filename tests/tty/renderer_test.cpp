@@ -295,6 +295,10 @@ struct ModelTerminal {
         column += arg(0, 1);
         ASSERT_LT(column, columns);
         return;
+      case 'D':
+        column -= arg(0, 1);
+        ASSERT_GE(column, 0);
+        return;
       case 'X':
         for (int c = column; c < column + arg(0, 1) && c < columns; ++c)
           erase(row, c);
@@ -376,6 +380,15 @@ struct Fixture : ::testing::Test {
   std::string render(const ScreenImage& image) {
     const std::size_t n = render_frame(*renderer, image);
     return std::string(renderer->out + renderer->start, n);
+  }
+  // A terminal of `traits` that shows a blank screen, the cursor hidden,
+  // and that screen.
+  ScreenImage blank_on(const TerminalTraits& traits) {
+    renderer_reset(*renderer, traits);
+    ScreenImage image = blank_image();
+    image.cursor_visible = false;
+    render(image);
+    return image;
   }
 };
 
@@ -513,9 +526,9 @@ TEST_F(RendererTest, BlinkingCellsLoseTheirForegroundInTheHiddenPhase) {
   EXPECT_TRUE(image_has_blink(image));
   render(image);
   image.blink_hidden = true;
-  EXPECT_EQ(render(image), "\r\n\x1b[C \x1b[1H");
+  EXPECT_EQ(render(image), "\n\x1b[C \x1b[1H");
   image.blink_hidden = false;
-  EXPECT_EQ(render(image), "\r\n\x1b[CB\x1b[1H");
+  EXPECT_EQ(render(image), "\n\x1b[CB\x1b[1H");
   put(image, 1, 1, 'B', 0x08);  // dark grey on black, not blinking
   EXPECT_FALSE(image_has_blink(image));
   put(image, 1, 1, ' ', 0x8F);  // blinking blank: nothing to blink
@@ -682,14 +695,11 @@ TEST_F(RendererTest, RunsOfOneGlyphAreRepeatedWhereThatIsShorterShortOfTheLastCo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    renderer_reset(*renderer, {.depth = ColourDepth::direct,
-                               .erase_fills_colour = true,
-                               .synchronized_output = false,
-                               .exact_fit = true,
-                               .repeat = true});
-    ScreenImage image = blank_image();
-    image.cursor_visible = false;
-    render(image);
+    ScreenImage image = blank_on({.depth = ColourDepth::direct,
+                                  .erase_fills_colour = true,
+                                  .synchronized_output = false,
+                                  .exact_fit = true,
+                                  .repeat = true});
     for (int column = c.from; column < c.from + c.count; ++column)
       put(image, 2, column, c.code, 0x07);
     const std::string move = c.from == 0 ? "\x1b[3H" : "\x1b[3;" + std::to_string(c.from + 1) + "H";
@@ -697,24 +707,49 @@ TEST_F(RendererTest, RunsOfOneGlyphAreRepeatedWhereThatIsShorterShortOfTheLastCo
   }
 }
 
-// With REP the terminal shows the same, in no more bytes a frame.
-TEST_F(RendererTest, RandomFramesWithRepeatTakeNoMoreBytes) {
+// Drawn colour by colour, a pass crosses the cells a later pass draws by
+// writing over them: with spaces, or with REP as copies of its glyph.
+TEST_F(RendererTest, CellsALaterPassDrawsAreWrittenOverNotMovedOver) {
+  const std::string block = "\xe2\x96\x88", shade = "\xe2\x96\x91";
+  std::string blocks, shades;
+  for (int k = 0; k < 9; ++k) {
+    blocks += block + block + " ";
+    shades += "\x1b[2C" + shade;
+  }
+  for (const bool repeat : {false, true}) {
+    SCOPED_TRACE(repeat ? "REP" : "no REP");
+    ScreenImage image = blank_on({.depth = ColourDepth::ansi16,
+                                  .erase_fills_colour = true,
+                                  .synchronized_output = false,
+                                  .exact_fit = true,
+                                  .repeat = repeat});
+    for (int column = 0; column < 30; ++column)
+      put(image, 2, column, column % 3 == 2 ? 0xB0 : 0xDB, column % 3 == 2 ? 0x08 : 0x0F);
+    const std::string first_pass = repeat ? block + "\x1b[28b" : blocks + block + block;
+    EXPECT_EQ(render(image), "\x1b[97m\x1b[3H" + first_pass + "\x1b[90m\x1b[3G" + shade + shades);
+  }
+}
+
+// With REP random frames take fewer bytes in all. One may take a few more:
+// each row is drawn in the shortest of its ways, and the colours that way
+// leaves can cost the rows after it more.
+TEST_F(RendererTest, RandomFramesWithRepeatTakeFewerBytes) {
   auto without = std::make_unique<Renderer>();
-  std::size_t saved = 0;
+  std::size_t repeated = 0;
+  std::size_t plain = 0;
   play_random_frames(
       *renderer,
       [&](const TerminalTraits& traits) {
-        TerminalTraits plain = traits;
-        plain.repeat = false;
-        renderer_reset(*without, plain);
+        TerminalTraits no_repeat = traits;
+        no_repeat.repeat = false;
+        renderer_reset(*without, no_repeat);
       },
-      [&](const ScreenImage& image, std::string_view frame_bytes, int frame) {
-        const std::size_t plain = render_frame(*without, image);
-        EXPECT_LE(frame_bytes.size(), plain) << "frame " << frame;
-        saved += plain - frame_bytes.size();
-        return !::testing::Test::HasFailure();
+      [&](const ScreenImage& image, std::string_view frame_bytes, int) {
+        repeated += frame_bytes.size();
+        plain += render_frame(*without, image);
+        return true;
       });
-  EXPECT_GT(saved, 0u);
+  EXPECT_LT(repeated, plain);
 }
 
 struct Place {

@@ -151,14 +151,25 @@ CursorMove cursor_move(int from_row, int from_column, int row, int column, int t
   if (from_row == row) {
     if (from_column == column + 1)
       consider(put_text(candidate.bytes, "\b"));
+    if (from_column > column + 1) {
+      char* p = put_number(put_text(candidate.bytes, "\x1b["),
+                           static_cast<unsigned>(from_column - column));
+      *p++ = 'D';
+      consider(p);
+    }
     char* p = put_text(candidate.bytes, "\x1b[");
     p = put_number(p, static_cast<unsigned>(left + column + 1));
     *p++ = 'G';
     consider(p);
     consider(put_forward(put_text(candidate.bytes, "\r"), left + column));
   } else if (from_row >= 0 && row == from_row + 1) {
-    if (from_column == column)
-      consider(put_text(candidate.bytes, "\n"));
+    if (from_column >= 0) {
+      // A line feed keeps the column, from which the row's own move goes on.
+      const CursorMove along = cursor_move(row, from_column, row, column, top, left);
+      char* p = put_text(candidate.bytes, "\n");
+      std::memcpy(p, along.bytes, static_cast<std::size_t>(along.length));
+      consider(p + along.length);
+    }
     consider(put_forward(put_text(candidate.bytes, "\r\n"), left + column));
   }
   return best;

@@ -212,8 +212,10 @@ void encode_row(Encoder& e, int row, const bool changed[columns]) {
   }
 }
 
-// Each row is drawn both ways and the shorter kept; either leaves the row
-// as it should look, which is then what the terminal shows.
+// Each row is drawn left to right and colour by colour, the first pass in
+// the colours SGR holds or in those of the row's first cell to draw, and
+// the shortest kept; each leaves the row as it should look, which is then
+// what the terminal shows.
 void encode_cells(Encoder& e, CellLook* shown, int drawn_rows, const Changed& changed) {
   constexpr std::size_t row_capacity = 8192;
   char by_colour[row_capacity];
@@ -228,15 +230,22 @@ void encode_cells(Encoder& e, CellLook* shown, int drawn_rows, const Changed& ch
     send_copies(a);
     const auto a_length = static_cast<std::size_t>(a.p - e.p);
     if (a_length > row_colour_trial_bytes && a.colour_changes - e.colour_changes >= 2) {
-      Encoder b = e;
-      b.p = by_colour;
-      encode_row_by_colour(b, row, changed[row]);
-      send_copies(b);
-      const auto b_length = static_cast<std::size_t>(b.p - by_colour);
-      if (b_length < a_length) {
-        std::memcpy(e.p, by_colour, b_length);
-        b.p = e.p + b_length;
-        a = b;
+      int first_changed = 0;
+      while (!changed[row][first_changed])
+        ++first_changed;
+      std::size_t shortest = a_length;
+      for (const int first : {-1, first_changed}) {
+        Encoder b = e;
+        b.p = by_colour;
+        encode_row_by_colour(b, row, changed[row], first);
+        send_copies(b);
+        const auto b_length = static_cast<std::size_t>(b.p - by_colour);
+        if (b_length < shortest) {
+          shortest = b_length;
+          std::memcpy(e.p, by_colour, b_length);
+          b.p = e.p + b_length;
+          a = b;
+        }
       }
     }
     e = a;

@@ -1,5 +1,7 @@
 #include "host/tty/row_by_colour.h"
 
+#include <cstdint>
+
 namespace host::tty {
 namespace {
 
@@ -11,28 +13,76 @@ bool suits(const Encoder& e, const CellLook& look) {
   return (look.fg == no_colour || look.fg == e.fg) && look.bg == e.bg;
 }
 
-// Whether the cells from the cursor to `column` of its row are right on the
-// screen already and in colours that suit them, so that writing them again
-// takes no more bytes than `move`.
-bool suited_refill_is_shorter(const Encoder& e, int row, int column, const bool pending[columns],
-                              const CursorMove& move) {
+// How a pass crosses the cells between the cursor and the next it draws:
+// a cursor move, or writing them, those right on the screen as they are and
+// those a later pass of the row draws as stand-ins, spaces or copies of the
+// glyph whose copies are held back.
+enum class Crossing : std::uint8_t { move, spaces, copies };
+
+void put_stand_in(Encoder& e, int column, Crossing crossing) {
+  if (crossing == Crossing::copies) {
+    ++e.copies;
+  } else {
+    send_copies(e);
+    *e.p++ = ' ';
+  }
+  e.cursor_column = column + 1;
+}
+
+void cross(Encoder& e, int row, int column, const bool pending[columns], Crossing crossing,
+           const CursorMove& move) {
+  if (crossing == Crossing::move) {
+    cross_gap(e, row, column, false, move);
+    return;
+  }
+  for (int f = e.cursor_column; f < column; ++f) {
+    if (pending[f])
+      put_stand_in(e, f, crossing);
+    else
+      put_cell(e, row * columns + f);
+  }
+}
+
+// The crossing to `column` that, with that cell, takes the fewest bytes; of
+// equals, the move. Cells can be written only where they are right on the
+// screen in colours that suit them, or drawn by a later pass.
+Crossing shortest_crossing(const Encoder& e, int row, int column, const bool pending[columns],
+                           const CursorMove& move) {
   const int from = e.cursor_column;
-  if (e.cursor_row != row || from < 0 || from >= column || column - from > move.length)
-    return false;
+  if (e.cursor_row != row || from < 0 || from >= column)
+    return Crossing::move;
   const CellLook* want = e.want + row * columns;
   for (int f = from; f < column; ++f) {
-    if (pending[f] || !suits(e, want[f]))
-      return false;
+    if (!pending[f] && !suits(e, want[f]))
+      return Crossing::move;
   }
-  return refill_cost(e, row, column) <= move.length;
+  Crossing best = Crossing::move;
+  long fewest = -1;
+  for (const Crossing crossing : {Crossing::move, Crossing::spaces, Crossing::copies}) {
+    if (crossing == Crossing::copies && e.repeated == nullptr)
+      continue;
+    // Enough for a row of glyphs in the colours SGR holds.
+    char bytes[columns * 8];
+    Encoder tried = e;
+    tried.p = bytes;
+    cross(tried, row, column, pending, crossing, move);
+    put_cell(tried, row * columns + column);
+    send_copies(tried);
+    if (fewest < 0 || tried.p - bytes < fewest) {
+      fewest = tried.p - bytes;
+      best = crossing;
+    }
+  }
+  return best;
 }
 
 }  // namespace
 
 // Each pass sweeps the row for every cell the current colours suit, so that
 // art alternating between colours pays a short cursor move where drawing left
-// to right pays a colour sequence.
-void encode_row_by_colour(Encoder& e, int row, const bool changed[columns]) {
+// to right pays a colour sequence; a gap that a later pass draws anyway can
+// be crossed by writing over it.
+void encode_row_by_colour(Encoder& e, int row, const bool changed[columns], int first_colours) {
   const int row_start = row * columns;
   const CellLook* want = e.want + row_start;
   bool pending[columns];
@@ -41,6 +91,8 @@ void encode_row_by_colour(Encoder& e, int row, const bool changed[columns]) {
     pending[c] = changed[c];
     left += changed[c] ? 1 : 0;
   }
+  if (first_colours >= 0)
+    set_sgr(e, want[first_colours].fg, want[first_colours].bg);
   while (left > 0) {
     // The pass begins at the leftmost cell still to draw that the colours
     // suit; failing one, at the leftmost still to draw, in its colours.
@@ -58,7 +110,7 @@ void encode_row_by_colour(Encoder& e, int row, const bool changed[columns]) {
         continue;
       if (e.cursor_row != row || e.cursor_column != c) {
         const CursorMove move = cursor_move(e, row, c);
-        cross_gap(e, row, c, suited_refill_is_shorter(e, row, c, pending, move), move);
+        cross(e, row, c, pending, shortest_crossing(e, row, c, pending, move), move);
       }
       put_cell(e, row_start + c);
       pending[c] = false;
