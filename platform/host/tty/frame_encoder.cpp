@@ -123,6 +123,10 @@ void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
   *e.p++ = 'm';
 }
 
+bool suits(const Encoder& e, const CellLook& look) {
+  return (look.fg == no_colour || look.fg == e.fg) && look.bg == e.bg;
+}
+
 CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left) {
   CursorMove best{};
   CursorMove candidate{};

@@ -40,6 +40,10 @@ char* put_number(char* p, unsigned n);
 int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg);
 void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg);
 
+// Whether the colours SGR holds draw `look`: its own, or its background where
+// it has no foreground to show.
+bool suits(const Encoder& e, const CellLook& look);
+
 struct CursorMove {
   char bytes[24];
   int length;

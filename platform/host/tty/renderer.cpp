@@ -233,8 +233,12 @@ void encode_cells(Encoder& e, CellLook* shown, int drawn_rows, const Changed& ch
       int first_changed = 0;
       while (!changed[row][first_changed])
         ++first_changed;
+      // Where the colours SGR holds suit that cell, the two are one.
+      const bool one_way = suits(e, e.want[row * columns + first_changed]);
       std::size_t shortest = a_length;
       for (const int first : {-1, first_changed}) {
+        if (first >= 0 && one_way)
+          break;
         Encoder b = e;
         b.p = by_colour;
         encode_row_by_colour(b, row, changed[row], first);

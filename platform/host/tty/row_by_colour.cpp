@@ -7,12 +7,6 @@ namespace {
 
 constexpr int columns = pc::screen_columns;
 
-// Whether the colours SGR holds draw `look`: its own, or its background where
-// it has no foreground to show.
-bool suits(const Encoder& e, const CellLook& look) {
-  return (look.fg == no_colour || look.fg == e.fg) && look.bg == e.bg;
-}
-
 // How a pass crosses the cells between the cursor and the next it draws:
 // a cursor move, or writing them, those right on the screen as they are and
 // those a later pass of the row draws as stand-ins, spaces or copies of the
