@@ -210,11 +210,12 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
         pacing.unknown_rate_window < unknown_rate_bytes_limit)
       pacing.unknown_rate_window += s.bytes;
   }
-  // A measure spans enough time, and once a large one told the rate, as
-  // many bytes: small frames that queued one behind another are gathered
-  // until they are as many.
+  // A measure spans enough time, a large one less; and once a large one
+  // told the rate, it is of as many bytes: small frames that queued one
+  // behind another are gathered until they are as many.
   const bool large = pacing.gathered_bytes >= sample_bytes;
-  if (pacing.gathered_us >= sample_span_us && (large || !pacing.rate_from_large)) {
+  const bool spans = pacing.gathered_us >= (large ? idle_sample_us : sample_span_us);
+  if (spans && (large || !pacing.rate_from_large)) {
     if (large && !pacing.rate_from_large) {  // what the small ones told is dropped
       pacing.rate_from_large = true;
       pacing.measured_bytes = 0;
@@ -245,9 +246,9 @@ std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing) {
 }
 
 std::uint64_t pacing_transfer_us(const FramePacing& pacing, std::uint64_t bytes) {
-  if (!pacing.answers || is_local(pacing) || pacing.bytes_per_s == 0)
+  if (!pacing.answers || is_local(pacing))
     return 0;
-  return transfer_us(bytes, pacing.bytes_per_s);
+  return transfer_us(bytes, rate_taken(pacing));
 }
 
 std::uint64_t pacing_wait_us(const FramePacing& pacing, std::uint64_t now_us) {

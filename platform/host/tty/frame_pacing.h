@@ -105,8 +105,8 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us);
 int pacing_answers_awaited(const FramePacing& pacing);
 std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing);
 
-// How long `bytes` take on the link: 0 on a local terminal, or one whose
-// rate is not known.
+// How long `bytes` take on the link: 0 on a local terminal; on a remote one
+// whose rate is not known, as long as the slowest rate it can have.
 std::uint64_t pacing_transfer_us(const FramePacing& pacing, std::uint64_t bytes);
 
 // Microseconds from `now_us` until a frame held back may be sent even if no
