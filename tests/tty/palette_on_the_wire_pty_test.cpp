@@ -92,6 +92,29 @@ void fade_until_key() {
   }
 }
 
+// Rows of letters in every colour, shifted by `shift`: a picture as large
+// as a menu's, that takes the link a while.
+void draw_picture(int shift) {
+  for (int row = 0; row < 8; ++row)
+    for (int column = 0; column < pc::screen_columns; ++column)
+      pc::put_cell(row, column, static_cast<std::uint8_t>('A' + (row + column + shift) % 26),
+                   static_cast<std::uint8_t>((row * 7 + column + shift) % 15 + 1));
+}
+
+// A picture, which tells the link's rate; then the palette at black, and a
+// moment later another picture, which fades in at once, as a menu does; the
+// end once "q" is typed.
+void picture_fading_in() {
+  std::memcpy(power_on_dac, pc::machine().dac, sizeof power_on_dac);
+  draw_picture(0);
+  host::delay(600);
+  set_level(0);
+  host::delay(step_ms);
+  draw_picture(1);
+  fade(true);
+  wait_for('q');
+}
+
 ScreenImage last_image_of_fade_on_key() {
   pc::power_on();
   draw_screen();
@@ -318,15 +341,52 @@ TEST(PaletteOnTheWire, At9600BitsASecondNoFrameWaitsBehindAnotherAndTheFadeEndsE
         return faded && full;
       },
       30));
-  // Each step is the palette alone, at most 299 bytes and its query: about
+  // Each step is the palette alone, at most palette_capacity bytes and its query: about
   // one of them was on the link at any time, never a queue of them (two, as
   // this side may be slow to read what a busy machine wrote apart).
-  EXPECT_LE(terminal.most_in_link, 2 * (299 + attributes_query_size));
+  EXPECT_LE(terminal.most_in_link, 2 * (palette_capacity + attributes_query_size));
   EXPECT_GT(first_frame, 300u);
   terminal.type("q");
   const int status = terminal.play_to_end(30);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(palette_put_back(terminal.arrived));
+}
+
+TEST(PaletteOnTheWire, AFadeThatStartsWhileItsPictureCrossesShowsEveryStepAfterIt) {
+  // 256 kbit/s: the picture takes the link about a tenth of a second, in
+  // which the fade has taken several steps; they are kept, and follow it
+  // one by one, not skipped, nor sent to wait on the link behind it.
+  FarTerminal terminal;
+  terminal.answers_colours = true;
+  terminal.bytes_per_s = 32'000;
+  terminal.delay_us = 40'000;
+  ASSERT_TRUE(terminal.start(picture_fading_in, EndScreen::restore));
+  pc::power_on();
+  draw_picture(1);
+  ScreenImage last{};
+  image_from_machine(last, false);
+  ASSERT_TRUE(terminal.play_until(
+      [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }, 30));
+  // The frames as they came, each ended by its query: the picture is the
+  // last large one, the steps those after it.
+  std::size_t picture = 0;
+  int steps_after = 0;
+  const std::string query(attributes_query, attributes_query_size);
+  for (std::size_t from = 0, end; (end = terminal.arrived.find(query, from)) != std::string::npos;
+       from = end + query.size()) {
+    if (end - from > 1500) {
+      picture = end - from;
+      steps_after = 0;
+    } else if (terminal.arrived.compare(from, 4, "\x1b]4;") == 0) {
+      ++steps_after;
+    }
+  }
+  ASSERT_GT(picture, 1500u);
+  EXPECT_GE(steps_after, levels);
+  EXPECT_LE(terminal.most_in_link, picture + 2 * (palette_capacity + attributes_query_size));
+  terminal.type("q");
+  const int status = terminal.play_to_end(30);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

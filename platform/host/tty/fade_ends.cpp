@@ -12,9 +12,7 @@ bool same_image(const ScreenImage& a, const ScreenImage& b) {
 // Whether the images differ in no more than the phase of blinking, which
 // turns with time whether the screen blinks or not, and is no step of a fade.
 bool same_but_blink_phase(const ScreenImage& a, const ScreenImage& b) {
-  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 &&
-         std::memcmp(a.rgb, b.rgb, sizeof a.rgb) == 0 && a.cursor_row == b.cursor_row &&
-         a.cursor_column == b.cursor_column && a.cursor_visible == b.cursor_visible;
+  return same_cells_and_cursor(a, b) && std::memcmp(a.rgb, b.rgb, sizeof a.rgb) == 0;
 }
 
 int brightness(const ScreenImage& image) {

@@ -385,6 +385,11 @@ void image_from_machine(ScreenImage& image, bool blink_hidden) {
   image.blink_hidden = blink_hidden;
 }
 
+bool same_cells_and_cursor(const ScreenImage& a, const ScreenImage& b) {
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_row == b.cursor_row &&
+         a.cursor_column == b.cursor_column && a.cursor_visible == b.cursor_visible;
+}
+
 bool image_has_blink(const ScreenImage& image) {
   for (std::size_t i = 0; i < pc::text_buffer_size; i += 2) {
     const std::uint8_t code = image.cells[i];

@@ -42,6 +42,10 @@ struct ScreenImage {
 // The image of the emulated PC as it stands.
 void image_from_machine(ScreenImage& image, bool blink_hidden);
 
+// Whether two images have the same cells and cursor, whatever their colours
+// and blink phase.
+bool same_cells_and_cursor(const ScreenImage& a, const ScreenImage& b);
+
 // Whether a cell that blinks shows anything that blinking would change.
 bool image_has_blink(const ScreenImage& image);
 

@@ -34,9 +34,15 @@ const ScreenImage& image_in_view(ScreenPresenter& p, const ScreenImage& full) {
   return p.view_image;
 }
 
-// The image to send next: a fade's end kept back, else the screen as it
-// stands when the terminal does not show it yet; null when nothing is to send.
-const ScreenImage* next_to_send(const ScreenPresenter& p) {
+// The image to send next: the oldest fade step kept, or a fade's end kept
+// back, else the screen as it stands when the terminal does not show it
+// yet; null when nothing is to send.
+const ScreenImage* next_to_send(ScreenPresenter& p) {
+  if (const auto* rgb = fade_steps_oldest(p.fade_steps)) {
+    p.step_image = p.shown_image;
+    std::memcpy(p.step_image.rgb, rgb, sizeof p.step_image.rgb);
+    return &p.step_image;
+  }
   if (const ScreenImage* end = fade_end_waiting(p.fade_ends))
     return end;
   if (!p.renderer.valid || std::memcmp(&p.image, &p.shown_image, sizeof p.image) != 0)
@@ -60,10 +66,55 @@ void note_colours_set(ScreenPresenter& p, TerminalModes& modes) {
   restore_palette_with(modes, {restore, static_cast<std::size_t>(end - restore)});
 }
 
+// The bytes a fade step from `from` to the image takes: as the last one
+// did, or before one went, where the terminal's colours are set, those
+// that change; 0 when not known.
+std::uint64_t fade_step_bytes(const ScreenPresenter& p, const std::uint8_t (*from)[3]) {
+  if (p.step_bytes != 0)
+    return p.step_bytes;
+  if (!p.renderer.traits.palette)
+    return 0;
+  std::uint16_t changed = 0;
+  for (int c = 0; c < 16; ++c) {
+    if (std::memcmp(p.image.rgb[c], from[c], sizeof from[c]) != 0)
+      changed = static_cast<std::uint16_t>(changed | 1u << c);
+  }
+  char sequence[palette_capacity];
+  return static_cast<std::uint64_t>(put_palette(sequence, p.image.rgb, changed) - sequence) +
+         attributes_query_size;
+}
+
+// Keeps the image as a fade step where it changes the palette alone while
+// the link is busy or steps wait before it, the link carries such a step in
+// less time than the program took since the one before, and no fade's end
+// waits; else any steps kept are dropped, and the screen goes as it stands
+// when it can.
+void keep_fade_step(ScreenPresenter& p, std::uint64_t now) {
+  const ScreenImage& before = p.shown_image;
+  const auto* newest = fade_steps_newest(p.fade_steps);
+  const auto* last_rgb = newest != nullptr ? newest : before.rgb;
+  if (!p.renderer.valid || !same_cells_and_cursor(p.image, before) ||
+      p.image.blink_hidden != before.blink_hidden ||
+      std::memcmp(p.image.rgb, last_rgb, sizeof p.image.rgb) == 0)
+    return;
+  const std::uint64_t between = now - p.last_step_us;
+  p.last_step_us = now;
+  if (p.fade_steps.count == 0 && pacing_ready(p.pacing, now))
+    return;
+  const std::uint64_t bytes = fade_step_bytes(p, last_rgb);
+  if (fade_end_waiting(p.fade_ends) != nullptr || bytes == 0 ||
+      pacing_transfer_us(p.pacing, bytes) >= between ||
+      !fade_steps_keep(p.fade_steps, p.image.rgb, now))
+    fade_steps_reset(p.fade_steps);
+}
+
 void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes,
           const ScreenImage& next, bool final_frame) {
   p.blink_active = image_has_blink(next);
+  const bool palette_alone = p.renderer.valid && same_cells_and_cursor(next, p.shown_image);
   std::uint64_t bytes = render_frame(p.renderer, image_in_view(p, next));
+  if (palette_alone && bytes > 0)
+    p.step_bytes = bytes;
   note_colours_set(p, modes);
   if (bytes > 0) {
     write_terminal(device, {p.renderer.out + p.renderer.start, p.renderer.size});
@@ -79,7 +130,9 @@ void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes
     publish_answers_awaited(p);
   }
   p.shown_image = next;
-  if (&next == fade_end_waiting(p.fade_ends))
+  if (&next == &p.step_image)
+    fade_steps_sent(p.fade_steps, now_us());
+  else if (&next == fade_end_waiting(p.fade_ends))
     fade_end_sent(p.fade_ends);
 }
 
@@ -126,6 +179,7 @@ void start_presenter(ScreenPresenter& p, const TerminalKind& kind) {
                                             glyph_encoding(kind.charset)});
   pacing_reset(p.pacing);
   fade_ends_reset(p.fade_ends);
+  fade_steps_reset(p.fade_steps);
 }
 
 void measure_terminal(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes) {
@@ -158,6 +212,7 @@ void present(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& mo
     // the colours the run set put back.
     retake_terminal(modes, device);
     pacing_resume(p.pacing);
+    fade_steps_reset(p.fade_steps);
     p.colours_set = 0;
     restore_palette_with(modes, {});
     publish_answers_awaited(p);
@@ -170,20 +225,27 @@ void present(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& mo
     return;
   }
   image_from_machine(p.image, !final_frame && blink_hidden_at(now_ms()));
+  // Where nothing blinks, the phase of blinking is no change of the screen.
+  if (p.image.blink_hidden && !image_has_blink(p.image))
+    p.image.blink_hidden = false;
   if (final_frame) {
-    // The last picture goes at once, and stands for the fades' ends kept.
+    // The last picture goes at once, and stands for the fades' ends and steps kept.
     fade_ends_reset(p.fade_ends);
+    fade_steps_reset(p.fade_steps);
     if (!draw_end_in_own_colours(p, device, modes, p.image) && next_to_send(p) != nullptr)
       send(p, device, modes, p.image, true);
     return;
   }
   fade_ends_take(p.fade_ends, p.image, p.shown_image);
+  keep_fade_step(p, now_us());
   // The programs test for keys far more often than they change the screen.
   // While the terminal has not taken the last frame the screen waits, and
-  // then goes as it stands by then.
+  // then goes as it stands by then, or as the next fade step kept.
   p.frame_held = false;
   while (const ScreenImage* next = next_to_send(p)) {
-    p.frame_held = !pacing_ready(p.pacing, now_us());
+    const std::uint64_t now = now_us();
+    p.frame_held = !pacing_ready(p.pacing, now) ||
+                   (next == &p.step_image && now < fade_steps_due_us(p.fade_steps));
     publish_answers_awaited(p);
     if (p.frame_held)
       return;
@@ -199,7 +261,11 @@ void show_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
 int presenter_timeout_ms(const ScreenPresenter& p, std::uint64_t now) {
   int timeout = p.blink_active ? ms_to_next_blink(now) : -1;
   if (p.frame_held) {
-    const auto wait = static_cast<int>((pacing_wait_us(p.pacing, now * 1000) + 999) / 1000);
+    std::uint64_t wait_us = pacing_wait_us(p.pacing, now * 1000);
+    const std::uint64_t due = fade_steps_due_us(p.fade_steps);
+    if (due > now * 1000 && due - now * 1000 > wait_us)
+      wait_us = due - now * 1000;
+    const auto wait = static_cast<int>((wait_us + 999) / 1000);
     if (timeout < 0 || wait < timeout)
       timeout = wait;
   }

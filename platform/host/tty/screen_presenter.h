@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/tty/fade_ends.h"
+#include "host/tty/fade_steps.h"
 #include "host/tty/frame_pacing.h"
 #include "host/tty/renderer.h"
 #include "host/tty/screen_view.h"
@@ -32,6 +33,10 @@ struct ScreenPresenter {
   FramePacing pacing;
   bool frame_held = false;  // the screen changed while the link was busy
   FadeEnds fade_ends;
+  FadeSteps fade_steps;
+  ScreenImage step_image;          // the screen as sent with the oldest step kept
+  std::uint64_t step_bytes = 0;    // the bytes of the last frame that changed the palette alone
+  std::uint64_t last_step_us = 0;  // when the program last changed the palette alone
   // The user's colours as the terminal answered for them, and those of the
   // terminal's the run set since it last gave them back.
   UserPalette user_palette{};

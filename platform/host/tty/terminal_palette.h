@@ -42,7 +42,8 @@ PaletteColour colour_of_dac(const std::uint8_t rgb[3]);
 
 // Writes the one sequence that gives the terminal's colours for the PC colours
 // in `colours` (a bit for each) the values of `rgb` (by PC colour, as the
-// screen image has them): at most 299 bytes.
+// screen image has them): at most palette_capacity bytes.
+inline constexpr std::size_t palette_capacity = 299;
 char* put_palette(char* p, const std::uint8_t rgb[16][3], std::uint16_t colours);
 
 // The user's colours, as the terminal answered them, a bit in `answered` for each.
