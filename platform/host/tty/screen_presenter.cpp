@@ -113,8 +113,6 @@ void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes
   p.blink_active = image_has_blink(next);
   const bool palette_alone = p.renderer.valid && same_cells_and_cursor(next, p.shown_image);
   std::uint64_t bytes = render_frame(p.renderer, image_in_view(p, next));
-  if (palette_alone && bytes > 0)
-    p.step_bytes = bytes;
   note_colours_set(p, modes);
   if (bytes > 0) {
     write_terminal(device, {p.renderer.out + p.renderer.start, p.renderer.size});
@@ -128,6 +126,8 @@ void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes
     }
     pacing_sent(p.pacing, bytes, query, now);
     publish_answers_awaited(p);
+    if (palette_alone)
+      p.step_bytes = bytes;
   }
   p.shown_image = next;
   if (&next == &p.step_image)

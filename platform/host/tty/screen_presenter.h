@@ -35,7 +35,7 @@ struct ScreenPresenter {
   FadeEnds fade_ends;
   FadeSteps fade_steps;
   ScreenImage step_image;          // the screen as sent with the oldest step kept
-  std::uint64_t step_bytes = 0;    // the bytes of the last frame that changed the palette alone
+  std::uint64_t step_bytes = 0;    // the last frame that changed the palette alone, query and all
   std::uint64_t last_step_us = 0;  // when the program last changed the palette alone
   // The user's colours as the terminal answered for them, and those of the
   // terminal's the run set since it last gave them back.
