@@ -38,18 +38,15 @@ constexpr int rows = pc::screen_rows;
 constexpr int columns = pc::screen_columns;
 
 std::uint16_t key_named(const std::string& name) {
-  if (name == "up")
-    return pc::key::up;
-  if (name == "down")
-    return pc::key::down;
-  if (name == "enter")
-    return pc::key::enter;
-  if (name == "esc")
-    return pc::key::escape;
-  if (name == "space")
-    return pc::key::space;
-  if (name == "tab")
-    return pc::key::tab;
+  static const struct {
+    const char* name;
+    std::uint16_t key;
+  } named[] = {{"up", pc::key::up},      {"down", pc::key::down},   {"enter", pc::key::enter},
+               {"esc", pc::key::escape}, {"space", pc::key::space}, {"tab", pc::key::tab}};
+  for (const auto& n : named) {
+    if (name == n.name)
+      return n.key;
+  }
   if (name.size() == 1)
     return pc::typed_key(name[0]);
   throw std::invalid_argument("unknown key " + name);
