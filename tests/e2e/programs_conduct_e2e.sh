@@ -135,13 +135,19 @@ e2e_expect_tty_restored
 e2e_wait_screen '^litview: Runtime error 101 at 0000:[0-9A-F]{4}\.$'
 # Into a pipe that closes early, with standard error to a file: the reader gets
 # the first bytes of the menu and no more, standard error the line. The first
-# menu fits in the pipe; the second, after S, finds it closed.
+# menu fits in the pipe, which its reader holds open until the list is on the
+# screen, however slowly the menu is written; the second, after S, finds it
+# closed.
 e2e_start -C "$pack" -- bash -c \
-  'set -o pipefail; "$0" 2>"$1" | head -c 10 >"$2"' \
-  "${binary[litview]}" "$E2E_DIR/pipe.err" "$E2E_DIR/pipe.out"
+  'set -o pipefail; "$0" 2>"$1" | { head -c 10 >"$2"; until [ -e "$3" ]; do sleep 0.05; done
+     exec <&-; touch "$4"; }' \
+  "${binary[litview]}" "$E2E_DIR/pipe.err" "$E2E_DIR/pipe.out" "$E2E_DIR/pipe.close" \
+  "$E2E_DIR/pipe.closed"
 e2e_wait_for "${ready[litview]}"
 e2e_keys 1
 e2e_wait_screen '^ {12}[A-Z]{2}-[A-Z]+ '  # the list, in the first design's columns
+touch "$E2E_DIR/pipe.close"
+e2e_wait_until "the reader to close the pipe" test -e "$E2E_DIR/pipe.closed"
 e2e_keys s
 e2e_wait_exit
 [[ $E2E_STATUS != 0 ]] || e2e_fail "litview | head -c 10 ended as a success"
