@@ -1,11 +1,19 @@
-// The viewer's start: its command line, then the pack's directory as the
-// current one, then the program on the terminal.
+// The viewer's start: its command line, then the pack: the built-in one's
+// directory as the current one, or another pack opened; then the program on
+// the terminal.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "catalogue_entries.h"
 #include "host/launch/command_line.h"
 #include "host/launch/pack_directory.h"
+#include "host/launch/put.h"
 #include "host/tty/tty_host.h"
+#include "pack/pack_source.h"
+#include "pack_menu.h"
+#include "pack_viewer.h"
 #include "pc/dos.h"
 #include "piece_display.h"
 #include "viewer_driver.h"
@@ -14,19 +22,22 @@ namespace {
 
 constexpr host::launch::CommandLine command_line{
     .program = "litview",
-    .operand = "DIR",
+    .operand = "PACK",
     .help =
         "Shows the pieces of a literature pack on an 80x25 text screen.\n"
         "\n"
-        "DIR is the pack's directory. Without it, the current directory when it\n"
-        "holds any of the pack's pieces, else the pack installed with litview.\n"
+        "PACK is a pack's directory, or its archive (zip, LHA, RAR, 7z, CAB, tar).\n"
+        "Without it, the current directory when it holds any of the built-in\n"
+        "pack's pieces, else the pack installed with litview. Another pack than\n"
+        "the built-in one is listed by its pieces' SAUCE records, in a menu of its\n"
+        "own; letters jump to the next name that starts with them.\n"
         "\n"
         "Keys: 1 or 2 picks a menu design, ESC leaves the prompt. In the menu the up\n"
         "and down arrows (or 8 and 2) move the bar, Enter reads the piece (a key\n"
         "stops it), S switches the design, ESC leaves through the credits.\n"
         "Ctrl+C or Ctrl+\\ ends the run at once, Ctrl+Z suspends it.\n"
         "\n"
-        "Reads the pieces (*.lit) in the pack's directory and writes no files.\n"
+        "Reads the pieces in the pack (never extracted) and writes no files.\n"
         "The screen and the keys are the terminal's (/dev/tty); the menus and\n"
         "pieces go to standard output, which may be redirected.\n"
         "\n"
@@ -56,13 +67,41 @@ bool holds_a_piece() {
   return false;
 }
 
+bool is_directory(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens another pack than the built-in one; false after a one-line error.
+bool open_other_pack(const char* path, const char* shown) {
+  pack::Problem problem{};
+  if (pack::open_pack(path, problem)) {
+    viewer::packs::set_pack_name(shown);
+    return true;
+  }
+  host::launch::put(STDERR_FILENO, {command_line.program, ": ", shown, ": ", problem.text, "\n"});
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const host::launch::Request request = host::launch::read_command_line(command_line, argc, argv);
   if (!request.run)
     return request.exit_code;
-  if (!host::launch::enter_pack_directory(command_line.program, request.operand, holds_a_piece))
+  const char* const named = request.operand;
+  if (named != nullptr && !is_directory(named)) {
+    if (!open_other_pack(named, named))
+      return host::launch::exit_no_pack;
+    return host::tty::run(viewer::packs::run_pack_viewer, host::tty::EndScreen::keep, request);
+  }
+  if (!host::launch::enter_pack_directory(command_line.program, named, holds_a_piece))
     return host::launch::exit_no_pack;
+  // A folder that holds none of the built-in pack's pieces is another pack.
+  if (named != nullptr && !holds_a_piece()) {
+    if (!open_other_pack(".", named))
+      return host::launch::exit_no_pack;
+    return host::tty::run(viewer::packs::run_pack_viewer, host::tty::EndScreen::keep, request);
+  }
   return host::tty::run(viewer::run_viewer, host::tty::EndScreen::keep, request);
 }

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "crt/crt.h"
-#include "menu_art.h"
 
 namespace viewer {
 namespace {
@@ -13,8 +12,10 @@ crt::TextChannel menu_channel;
 }  // namespace
 
 void draw_menu_screen(MenuInterface interface_flag) {
-  const menu_art::Design& design =
-      interface_flag != MenuInterface::two ? menu_art::design_1 : menu_art::design_2;
+  write_menu_stream(interface_flag != MenuInterface::two ? menu_art::design_1 : menu_art::design_2);
+}
+
+void write_menu_stream(const menu_art::Design& design) {
   crt::text_open_stdout(menu_channel);
   for (const std::string_view piece : design.pieces)
     crt::text_write(menu_channel, piece);

@@ -32,7 +32,7 @@ nl=$'\n'
 for program in "$litview" "$appform"; do
   name=$(basename "$program")
   usage="usage: $name [-h | --help | --version] [OPTION]..."
-  [[ $name == litview ]] && usage+=" [DIR]"
+  [[ $name == litview ]] && usage+=" [PACK]"
   check "$program" 0 "$usage$nl$nl*" "" --help
   grep -q "^Keys: " "$scratch/out" || { echo "FAIL: $name --help names no keys" >&2; failed=1; }
   check "$program" 0 "$usage$nl*" "" -h
@@ -49,20 +49,20 @@ for program in "$litview" "$appform"; do
   done
 done
 check "$appform" 2 "" "appform: unexpected argument 'form'${nl}usage: appform [-h | --help | --version] [OPTION]..." form
-check "$litview" 2 "" "litview: unexpected argument 'two'${nl}usage: litview [-h | --help | --version] [OPTION]... [DIR]" one two
+check "$litview" 2 "" "litview: unexpected argument 'two'${nl}usage: litview [-h | --help | --version] [OPTION]... [PACK]" one two
 
 # The options of a run, refused when their values will not do.
 for program in "$litview" "$appform"; do
   name=$(basename "$program")
   usage="usage: $name [-h | --help | --version] [OPTION]..."
-  [[ $name == litview ]] && usage+=" [DIR]"
+  [[ $name == litview ]] && usage+=" [PACK]"
   check "$program" 2 "" "$name: unknown character set 'latin1'$nl$usage" --charset=latin1
   check "$program" 2 "" "$name: unknown character set 'x'$nl$usage" --charset x
   check "$program" 2 "" "$name: idle limit not in minutes from 0 to 1440 '1441'$nl$usage" --idle 1441
   check "$program" 2 "" "$name: idle limit not in minutes from 0 to 1440 '-1'$nl$usage" --idle=-1
   check "$program" 2 "" "$name: a value is missing after '--door'$nl$usage" --door
 done
-check "$litview" 2 "" "litview: unknown option '--applications'${nl}usage: litview [-h | --help | --version] [OPTION]... [DIR]" --applications x
+check "$litview" 2 "" "litview: unknown option '--applications'${nl}usage: litview [-h | --help | --version] [OPTION]... [PACK]" --applications x
 check "$appform" 1 "" "appform: cannot use the applications directory nowhere: No such file or directory" \
   --applications nowhere
 
@@ -87,9 +87,11 @@ no_terminal="litview: needs a terminal, and /dev/tty cannot be opened"
 mkdir "$scratch/cwd/-pack"
 check "$litview" 1 "" "$no_terminal" "$scratch"
 check "$litview" 1 "" "$no_terminal" -- -pack
-check "$litview" 1 "" "litview: cannot use the pack directory nowhere: No such file or directory" nowhere
+# A pack that is no folder is an archive, or is said to be none in one line.
+check "$litview" 1 "" "litview: nowhere: cannot be read: No such file or directory" nowhere
 touch "$scratch/file"
-check "$litview" 1 "" "litview: cannot use the pack directory $scratch/file: Not a directory" \
+check "$litview" 1 "" \
+  "litview: $scratch/file: is not an archive litview reads (zip, LHA, RAR, 7z, CAB, tar): Unrecognized archive format" \
   "$scratch/file"
 
 # No pack in the current directory and none installed beside the program.

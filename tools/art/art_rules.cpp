@@ -19,6 +19,12 @@ const MenuRules interface_2{2,
                             {0, 1, 30, 32, 33, 37, 40, 42, 43, 47},
                             {176, 177, 178, 219, 220, 223, 221, 222, 254},
                             70};
+// The menu of another pack: interface 1's list, its repertoire and its glyphs.
+const MenuRules pack_menu{pack_menu_design,
+                          "the pack menu",
+                          {0, 1, 30, 37, 40, 47},
+                          {176, 177, 178, 219, 220, 223, 179, 191, 192, 196, 217, 218, 250},
+                          62};
 
 constexpr std::uint8_t bright_white = 0x0F;
 constexpr std::uint8_t brown = 0x06;
@@ -317,18 +323,22 @@ const Text interface_2_texts[] = {
     {22, 10, "Viewer: Tarn Vesk [Morvane'94]  ANSi Menu: Quillon [KRiX'94]", credit_2_colour},
 };
 
-void check_interface_1(Report& report, const Screen& screen) {
-  for (const Text& text : interface_1_texts)
-    expect_text(report, screen, text);
-  expect_blank_rows(report, screen, {1, 2, 8, 9, 23, 24, 25});
-  expect_drawn_rows(report, screen, 3, 7, "the logo");
-  expect_blank_area(report, screen, 3, 7, 1, 13, "left of the logo");
-  bool at_14 = false;
-  for (int row = 3; row <= 7; ++row)
-    at_14 = at_14 || drawn(screen, row, 14);
-  if (!at_14)
-    report.at(3, 14, "the logo must start at column 14");
+// A line of text between interface 1's middle dots, with nothing else there.
+void expect_between_dots(Report& report, const Screen& screen, const Text& line) {
+  expect_glyph(report, screen, line.row, 18, middle_dot, "the line's left dot");
+  expect_glyph(report, screen, line.row, 61, middle_dot, "the line's right dot");
+  for (int column = 19; column <= 60; ++column) {
+    const bool text =
+        column >= line.column && column < line.column + static_cast<int>(line.text.size());
+    if (!text && drawn(screen, line.row, column)) {
+      report.at(line.row, column, "only the line's text stands between the dots");
+      break;
+    }
+  }
+}
 
+// Interface 1's three boxes round the list window, and their ornaments.
+void expect_list_boxes(Report& report, const Screen& screen) {
   struct Box {
     int left, right;
   };
@@ -356,20 +366,44 @@ void check_interface_1(Report& report, const Screen& screen) {
   expect_shading(report, screen, 11, 20, 70, 73, "the ornament right of the boxes");
   expect_blank_area(report, screen, 11, 20, 1, 7, "left of the ornaments");
   expect_blank_area(report, screen, 11, 20, 74, 80, "right of the ornaments");
+}
+
+void check_interface_1(Report& report, const Screen& screen) {
+  for (const Text& text : interface_1_texts)
+    expect_text(report, screen, text);
+  expect_blank_rows(report, screen, {1, 2, 8, 9, 23, 24, 25});
+  expect_drawn_rows(report, screen, 3, 7, "the logo");
+  expect_blank_area(report, screen, 3, 7, 1, 13, "left of the logo");
+  bool at_14 = false;
+  for (int row = 3; row <= 7; ++row)
+    at_14 = at_14 || drawn(screen, row, 14);
+  if (!at_14)
+    report.at(3, 14, "the logo must start at column 14");
+
+  expect_list_boxes(report, screen);
 
   for (const Text& credit : std::span(interface_1_texts).subspan(3)) {
     expect_credit_colours(report, screen, credit);
-    expect_glyph(report, screen, credit.row, 18, middle_dot, "the credit line's left dot");
-    expect_glyph(report, screen, credit.row, 61, middle_dot, "the credit line's right dot");
-    for (int column = 19; column <= 60; ++column) {
-      const bool text =
-          column >= credit.column && column < credit.column + static_cast<int>(credit.text.size());
-      if (!text && drawn(screen, credit.row, column)) {
-        report.at(credit.row, column, "only the credit text stands between the dots");
-        break;
-      }
-    }
+    expect_between_dots(report, screen, credit);
   }
+}
+
+const Text pack_menu_texts[] = {
+    {10, 14, "Filename", headers_colour},
+    {10, 35, "Title", headers_colour},
+    {10, 56, "Artist", headers_colour},
+    {22, 23, "Enter reads  A-Z finds  Esc leaves", any_on_black},
+};
+
+// What the viewer writes over the picture: the pack's name, its
+// description, the chosen file's place; and the messages below.
+void check_pack_menu(Report& report, const Screen& screen) {
+  for (const Text& text : pack_menu_texts)
+    expect_text(report, screen, text);
+  expect_blank_rows(report, screen, {1, 21, 23, 24, 25});
+  expect_blank_area(report, screen, 2, 9, 4, 77, "the pack's description");
+  expect_list_boxes(report, screen);
+  expect_between_dots(report, screen, pack_menu_texts[3]);
 }
 
 void check_interface_2(Report& report, const Screen& screen) {
@@ -425,6 +459,8 @@ void check_interface_2(Report& report, const Screen& screen) {
 }  // namespace
 
 const MenuRules& menu_rules(int design) {
+  if (design == pack_menu.design)
+    return pack_menu;
   return design == 1 ? interface_1 : interface_2;
 }
 
@@ -574,14 +610,17 @@ std::vector<std::string> check_stream(const MenuRules& rules,
 
 std::vector<std::string> check_menu_screen(const MenuRules& rules, const Screen& screen) {
   Report report(rules.name);
+  std::span<const Text> texts = interface_2_texts;
   if (rules.design == 1) {
     check_interface_1(report, screen);
+    texts = interface_1_texts;
+  } else if (rules.design == pack_menu.design) {
+    check_pack_menu(report, screen);
+    texts = pack_menu_texts;
   } else {
     check_interface_2(report, screen);
   }
-  expect_glyph_set(report, screen, rules,
-                   rules.design == 1 ? std::span<const Text>(interface_1_texts)
-                                     : std::span<const Text>(interface_2_texts));
+  expect_glyph_set(report, screen, rules, texts);
   expect_cursor(report, screen, rules);
   return report.take();
 }

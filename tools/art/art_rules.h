@@ -16,14 +16,15 @@ inline constexpr int max_forward = 28;
 
 // What sets one menu design apart from the other.
 struct MenuRules {
-  int design;                          // 1 for menu interface 1, 2 for menu interface 2
-  const char* name;                    // as messages name it
+  int design;        // 1 for menu interface 1, 2 for menu interface 2, 3 for another pack's menu
+  const char* name;  // as messages name it
   std::vector<int> colour_parameters;  // the SGR parameters it may use
   std::vector<std::uint8_t> glyphs;    // its glyphs above 127
   int cursor_column;                   // where drawing ends on row 22
 };
 
-// design is 1 or 2.
+// design is 1, 2 or pack_menu_design.
+inline constexpr int pack_menu_design = 3;
 const MenuRules& menu_rules(int design);
 
 // The byte rules of a menu stream: repertoire, first bytes, row positions,

@@ -12,6 +12,9 @@ namespace art {
 std::string menu_source(const std::vector<std::string>& design_1,
                         const std::vector<std::string>& design_2);
 
+// menu_art::pack_design from its pieces.
+std::string pack_menu_source(const std::vector<std::string>& pieces);
+
 // appform_data::selection_screen_image from the picture's cells.
 std::string selection_source(const Screen& picture);
 

@@ -3,6 +3,7 @@
 // every rule they must meet; a broken rule fails the build with its place.
 //
 //   art_tool menus <interface 1 source> <interface 2 source> <output .cpp> [preview dir]
+//   art_tool pack <pack menu source> <output .cpp> [preview dir]
 //   art_tool selection <selection source> <output .cpp> [preview dir]
 #include <filesystem>
 #include <fstream>
@@ -80,31 +81,55 @@ void write_preview(const std::vector<std::string>& arguments, std::size_t index,
   write_file(directory / (name + ".ans"), art::preview(screen));
 }
 
+// Compiles and checks the design's picture at `path`: its stream's pieces,
+// and a preview of what they draw when `preview_at` is among the arguments.
+std::vector<std::string> compile_design(int design, const std::string& path,
+                                        const std::vector<std::string>& arguments,
+                                        std::size_t preview_at, std::vector<std::string>& errors) {
+  const art::MenuRules& rules = art::menu_rules(design);
+  art::Screen picture{};
+  std::vector<std::string> design_errors;
+  std::vector<std::string> pieces;
+  if (load(path, picture, design_errors)) {
+    append(design_errors, art::check_menu_screen(rules, picture));
+    art::StreamResult stream = art::compile_menu(picture, rules);
+    append(design_errors, std::move(stream.errors));
+    append(design_errors, art::check_stream(rules, stream.pieces));
+    append(design_errors, art::check_rendering(rules, picture, stream.pieces));
+    write_preview(arguments, preview_at, "menu_" + std::to_string(design),
+                  art::render(stream.pieces));
+    pieces = std::move(stream.pieces);
+  }
+  append(errors, std::move(design_errors));
+  return pieces;
+}
+
+bool write_source(const std::string& path, const std::string& text) {
+  if (write_file(path, text))
+    return true;
+  std::cerr << path << ": cannot be written\n";
+  return false;
+}
+
 int menus(const std::vector<std::string>& arguments) {
   std::vector<std::string> errors;
   std::vector<std::string> streams[2];
   for (int design = 1; design <= 2; ++design) {
-    const art::MenuRules& rules = art::menu_rules(design);
-    art::Screen picture{};
-    std::vector<std::string> design_errors;
-    if (load(arguments[static_cast<std::size_t>(design)], picture, design_errors)) {
-      append(design_errors, art::check_menu_screen(rules, picture));
-      art::StreamResult stream = art::compile_menu(picture, rules);
-      append(design_errors, std::move(stream.errors));
-      append(design_errors, art::check_stream(rules, stream.pieces));
-      append(design_errors, art::check_rendering(rules, picture, stream.pieces));
-      write_preview(arguments, 4, "menu_" + std::to_string(design), art::render(stream.pieces));
-      streams[design - 1] = std::move(stream.pieces);
-    }
-    append(errors, std::move(design_errors));
+    streams[design - 1] =
+        compile_design(design, arguments[static_cast<std::size_t>(design)], arguments, 4, errors);
   }
   if (!errors.empty())
     return fail(errors);
-  if (!write_file(arguments[3], art::menu_source(streams[0], streams[1]))) {
-    std::cerr << arguments[3] << ": cannot be written\n";
-    return 1;
-  }
-  return 0;
+  return write_source(arguments[3], art::menu_source(streams[0], streams[1])) ? 0 : 1;
+}
+
+int pack_menu(const std::vector<std::string>& arguments) {
+  std::vector<std::string> errors;
+  const std::vector<std::string> pieces =
+      compile_design(art::pack_menu_design, arguments[1], arguments, 3, errors);
+  if (!errors.empty())
+    return fail(errors);
+  return write_source(arguments[2], art::pack_menu_source(pieces)) ? 0 : 1;
 }
 
 int selection(const std::vector<std::string>& arguments) {
@@ -115,11 +140,7 @@ int selection(const std::vector<std::string>& arguments) {
   if (!errors.empty())
     return fail(errors);
   write_preview(arguments, 3, "selection_screen", picture);
-  if (!write_file(arguments[2], art::selection_source(picture))) {
-    std::cerr << arguments[2] << ": cannot be written\n";
-    return 1;
-  }
-  return 0;
+  return write_source(arguments[2], art::selection_source(picture)) ? 0 : 1;
 }
 
 }  // namespace
@@ -129,10 +150,14 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "menus" && arguments.size() >= 4) {
     return menus(arguments);
   }
+  if (!arguments.empty() && arguments[0] == "pack" && arguments.size() >= 3) {
+    return pack_menu(arguments);
+  }
   if (!arguments.empty() && arguments[0] == "selection" && arguments.size() >= 3) {
     return selection(arguments);
   }
   std::cerr << "usage: art_tool menus <interface 1> <interface 2> <output.cpp> [preview dir]\n"
+               "       art_tool pack <pack menu> <output.cpp> [preview dir]\n"
                "       art_tool selection <selection screen> <output.cpp> [preview dir]\n";
   return 2;
 }

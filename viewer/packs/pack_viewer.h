@@ -1,0 +1,12 @@
+// The viewer on another pack than the built-in one: no prompt and no title,
+// which are the built-in pack's; its own menu faded in, the pack's list, and
+// the credits.
+#pragma once
+
+namespace viewer::packs {
+
+// The program on the pack that pack::open_pack opened. Sets its state to its
+// load-time values first; ends through end_program.
+[[noreturn]] void run_pack_viewer();
+
+}  // namespace viewer::packs
