@@ -152,6 +152,31 @@ inline std::string written_by_libarchive(int format, const std::vector<File>& fi
   return {buffer.data(), used};
 }
 
+// `body` with a SAUCE record after its EOF byte: character data, ANSI, 80
+// columns, `flags` (bit 0: iCE colours).
+inline std::string with_sauce(const std::string& body, const std::string& title,
+                              const std::string& author, const std::string& group,
+                              std::uint8_t flags = 0) {
+  const auto field = [](std::string text, std::size_t size) {
+    text.resize(size, ' ');
+    return text;
+  };
+  std::string record =
+      "SAUCE00" + field(title, 35) + field(author, 20) + field(group, 20) + "20270104";
+  put32(record, static_cast<std::uint32_t>(body.size()));
+  record += '\1';  // character data
+  record += '\1';  // ANSI
+  put16(record, 80);
+  put16(record, 25);
+  put16(record, 0);
+  put16(record, 0);
+  record += '\0';  // no comments
+  record += static_cast<char>(flags);
+  std::string font = "IBM VGA";
+  font.resize(22, '\0');
+  return body + '\x1a' + record + font;
+}
+
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
