@@ -323,15 +323,17 @@ const Text interface_2_texts[] = {
     {22, 10, "Viewer: Tarn Vesk [Morvane'94]  ANSi Menu: Quillon [KRiX'94]", credit_2_colour},
 };
 
-// A line of text between interface 1's middle dots, with nothing else there.
-void expect_between_dots(Report& report, const Screen& screen, const Text& line) {
-  expect_glyph(report, screen, line.row, 18, middle_dot, "the line's left dot");
-  expect_glyph(report, screen, line.row, 61, middle_dot, "the line's right dot");
+// A line of text between interface 1's middle dots, with nothing else there;
+// `what` names the line ("the credit") in messages.
+void expect_between_dots(Report& report, const Screen& screen, const Text& line,
+                         const std::string& what) {
+  expect_glyph(report, screen, line.row, 18, middle_dot, what + " line's left dot");
+  expect_glyph(report, screen, line.row, 61, middle_dot, what + " line's right dot");
   for (int column = 19; column <= 60; ++column) {
     const bool text =
         column >= line.column && column < line.column + static_cast<int>(line.text.size());
     if (!text && drawn(screen, line.row, column)) {
-      report.at(line.row, column, "only the line's text stands between the dots");
+      report.at(line.row, column, "only " + what + " text stands between the dots");
       break;
     }
   }
@@ -384,7 +386,7 @@ void check_interface_1(Report& report, const Screen& screen) {
 
   for (const Text& credit : std::span(interface_1_texts).subspan(3)) {
     expect_credit_colours(report, screen, credit);
-    expect_between_dots(report, screen, credit);
+    expect_between_dots(report, screen, credit, "the credit");
   }
 }
 
@@ -403,7 +405,7 @@ void check_pack_menu(Report& report, const Screen& screen) {
   expect_blank_rows(report, screen, {1, 21, 23, 24, 25});
   expect_blank_area(report, screen, 2, 9, 4, 77, "the pack's description");
   expect_list_boxes(report, screen);
-  expect_between_dots(report, screen, pack_menu_texts[3]);
+  expect_between_dots(report, screen, pack_menu_texts[3], "the keys");
 }
 
 void check_interface_2(Report& report, const Screen& screen) {
