@@ -14,6 +14,7 @@
 #include "pack/pack_source.h"
 #include "pack_menu.h"
 #include "pack_viewer.h"
+#include "packs_viewer.h"
 #include "pc/dos.h"
 #include "piece_display.h"
 #include "viewer_driver.h"
@@ -30,7 +31,8 @@ constexpr host::launch::CommandLine command_line{
         "Without it, the current directory when it holds any of the built-in\n"
         "pack's pieces, else the pack installed with litview. Another pack than\n"
         "the built-in one is listed by its pieces' SAUCE records, in a menu of its\n"
-        "own; letters jump to the next name that starts with them.\n"
+        "own; letters jump to the next name that starts with them. A folder of\n"
+        "packs' archives lists its packs first.\n"
         "\n"
         "Keys: 1 or 2 picks a menu design, ESC leaves the prompt. In the menu the up\n"
         "and down arrows (or 8 and 2) move the bar, Enter reads the piece (a key\n"
@@ -97,7 +99,12 @@ int main(int argc, char** argv) {
   }
   if (!host::launch::enter_pack_directory(command_line.program, named, holds_a_piece))
     return host::launch::exit_no_pack;
-  // A folder that holds none of the built-in pack's pieces is another pack.
+  // A folder that holds none of the built-in pack's pieces is a folder of
+  // packs when it holds archives, else another pack.
+  if (named != nullptr && !holds_a_piece() && viewer::packs::holds_packs(".")) {
+    viewer::packs::set_packs_folder(".", named);
+    return host::tty::run(viewer::packs::run_packs_viewer, host::tty::EndScreen::keep, request);
+  }
   if (named != nullptr && !holds_a_piece()) {
     if (!open_other_pack(".", named))
       return host::launch::exit_no_pack;

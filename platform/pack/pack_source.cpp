@@ -137,10 +137,6 @@ void close_pack() {
   kind = Kind::none;
 }
 
-bool pack_is_folder() {
-  return kind == Kind::folder;
-}
-
 bool list_pack(Visitor visit, void* context, Problem& problem) {
   problem.text[0] = '\0';
   detail::Walk listing{

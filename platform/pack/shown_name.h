@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "pack/pack_source.h"
+#include "pack/pack_entry.h"
 
 namespace pack {
 

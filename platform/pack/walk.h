@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "pack/pack_source.h"
+#include "pack/pack_entry.h"
 
 namespace pack::detail {
 

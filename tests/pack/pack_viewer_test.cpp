@@ -13,6 +13,7 @@
 #include "host/scripted/scripted_host.h"
 #include "pack/pack_source.h"
 #include "pack_menu.h"
+#include "packs_viewer.h"
 #include "pc/keyboard.h"
 #include "test_archives.h"
 
@@ -156,6 +157,43 @@ TEST_F(PackViewer, EnterShowsThePieceAndComesBackToTheSameEntry) {
   EXPECT_EQ(bar_row(before_key(3)), 1);
   EXPECT_EQ(entry_row(before_key(3), 0), "LOCKED|LOCKED.ANS|(encrypted)");
   EXPECT_NE(before_key(5).text(22, 0, 80).find("This file is encrypted."), std::string::npos);
+}
+
+TEST_F(PackViewer, AFolderOfPacksListsThemAndEachOpensToItsOwnListAndBack) {
+  const std::filesystem::path folder = path_.string() + ".d";
+  std::filesystem::create_directories(folder);
+  pack_test::write_file(
+      (folder / "BETA.ZIP").string(),
+      pack_test::zip({{.name = "B.ANS", .bytes = with_sauce("b", "In Beta", "", "")}}));
+  const std::string whole =
+      pack_test::zip({{.name = "FIRST.ANS", .bytes = with_sauce("a", "Kept", "", "")},
+                      {.name = "SECOND.ANS", .bytes = std::string(4000, 's'), .deflated = true}});
+  pack_test::write_file((folder / "alpha.zip").string(), whole.substr(0, 200));
+  pack_test::write_file((folder / "NOTES.TXT").string(), "not a pack");
+  viewer::packs::set_packs_folder(folder.c_str(), "ARTPACKS");
+  scripted::reset();
+  using namespace pc::key;
+  std::uint64_t t = first_key_ms;
+  for (const std::uint16_t key : {enter, escape, down, enter, escape, escape}) {
+    scripted::schedule_key(t, key);
+    t += key_gap_ms;
+  }
+  const scripted::Outcome outcome = scripted::run(viewer::packs::run_packs_viewer);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(outcome.exit_code, 0);
+  const scripted::Frame& packs = before_key(0);
+  EXPECT_NE(packs.text(0, 0, 80).find("ARTPACKS"), std::string::npos);
+  EXPECT_EQ(entry_row(packs, 0), "alpha|alpha.zip|1 KB");
+  EXPECT_EQ(entry_row(packs, 1), "BETA|BETA.ZIP|1 KB");
+  EXPECT_EQ(entry_row(packs, 2), "||");
+  const scripted::Frame& damaged = before_key(1);
+  EXPECT_NE(damaged.text(0, 0, 80).find("alpha.zip"), std::string::npos);
+  EXPECT_EQ(entry_row(damaged, 0), "FIRST|Kept|");
+  EXPECT_NE(damaged.text(22, 0, 80).find("cannot be read past its first"), std::string::npos)
+      << damaged.text(22, 0, 80);
+  EXPECT_EQ(entry_row(before_key(2), 0), "alpha|alpha.zip|1 KB") << "back to the packs";
+  EXPECT_EQ(entry_row(before_key(4), 0), "B|In Beta|");
+  EXPECT_EQ(bar_row(before_key(5)), 1) << "back on the pack left";
 }
 
 }  // namespace

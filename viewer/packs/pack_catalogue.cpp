@@ -54,17 +54,6 @@ std::string_view extension_of(std::string_view file) {
   return dot == std::string_view::npos ? std::string_view{} : file.substr(dot + 1);
 }
 
-// Code page 437 text from a record, with its control codes as '?', so that
-// a title shows and never acts on the console.
-template <std::size_t Cells>
-void assign(FieldText<Cells>& field, std::string_view text) {
-  field.length = static_cast<std::uint8_t>(std::min(text.size(), Cells));
-  for (std::size_t i = 0; i < field.length; ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    field.text[i] = byte < 0x20 || byte == 0x7F ? '?' : text[i];
-  }
-}
-
 void keep_description(const pack::Entry& entry, std::span<const std::uint8_t> bytes,
                       std::string_view path) {
   const std::string_view file = file_part(path);
@@ -97,15 +86,16 @@ void take(const pack::Entry& entry, std::span<const std::uint8_t> bytes, void*) 
   listed.state = entry.state;
   const std::string_view file = file_part(path);
   const std::string_view extension = extension_of(file);
-  assign(listed.base_name,
-         file.substr(0, extension.empty() ? file.size() : file.size() - extension.size() - 1));
+  assign_shown(
+      listed.base_name,
+      file.substr(0, extension.empty() ? file.size() : file.size() - extension.size() - 1));
   const sauce::SauceRecord record = sauce::read_sauce(bytes);
-  assign(listed.title, record.present && record.title[0] != '\0' ? record.title : file);
-  assign(listed.author, record.author[0] != '\0' ? record.author : record.group);
+  assign_shown(listed.title, record.present && record.title[0] != '\0' ? record.title : file);
+  assign_shown(listed.author, record.author[0] != '\0' ? record.author : record.group);
   if (entry.state == pack::EntryState::encrypted)
-    assign(listed.author, "(encrypted)");
+    assign_shown(listed.author, "(encrypted)");
   else if (entry.state == pack::EntryState::unreadable)
-    assign(listed.author, "(unreadable)");
+    assign_shown(listed.author, "(unreadable)");
 }
 
 }  // namespace

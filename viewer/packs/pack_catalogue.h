@@ -21,6 +21,17 @@ struct FieldText {
   std::string_view view() const { return {text, length}; }
 };
 
+// Fills `field` with `text` cut to its cells, every control code as '?', so
+// that the text shows and never acts on the console.
+template <std::size_t Cells>
+void assign_shown(FieldText<Cells>& field, std::string_view text) {
+  field.length = static_cast<std::uint8_t>(text.size() < Cells ? text.size() : Cells);
+  for (std::size_t i = 0; i < field.length; ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    field.text[i] = byte < 0x20 || byte == 0x7F ? '?' : text[i];
+  }
+}
+
 struct PackEntry {
   std::uint32_t place;  // in the pack source
   pack::ShownName path;

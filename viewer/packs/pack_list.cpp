@@ -29,8 +29,6 @@ constexpr std::uint8_t light_blue = 9;
 constexpr char blanks[] = "                                                          ";
 static_assert(sizeof blanks - 1 >= status_width);
 
-ListPlace place;
-
 void paint_field(std::uint8_t column, std::uint8_t row, std::uint8_t width, std::string_view text) {
   crt::console_goto(column, row);
   crt::console_write(std::string_view(blanks, width));
@@ -38,15 +36,15 @@ void paint_field(std::uint8_t column, std::uint8_t row, std::uint8_t width, std:
   crt::console_write(text);
 }
 
-void paint_window() {
+void paint_window(const ListSource& source, const ListPlace& place) {
   const ListColumns columns = list_columns(MenuInterface::one);
   crt::console_background(0);
   crt::console_color(cyan);
   for (unsigned row = 1; row <= list_rows; ++row) {
     const unsigned index = place.window_first + row - 1;
-    if (index >= pack_entry_count)
+    if (index >= source.count)
       break;
-    const PackEntry& entry = pack_entries[index];
+    const PackEntry& entry = source.entries[index];
     const auto screen_row = static_cast<std::uint8_t>(row + list_row_offset);
     paint_field(columns.base_name, screen_row, base_name_width, entry.base_name.view());
     paint_field(columns.title, screen_row, title_width, entry.title.view());
@@ -54,8 +52,8 @@ void paint_window() {
   }
 }
 
-void paint_bar() {
-  if (pack_entry_count == 0)
+void paint_bar(const ListSource& source, const ListPlace& place) {
+  if (source.count == 0)
     return;
   const ListColumns columns = list_columns(MenuInterface::one);
   const auto row = static_cast<std::uint8_t>(place.selected - place.window_first + list_row_offset);
@@ -65,13 +63,13 @@ void paint_bar() {
 }
 
 // The chosen file's place in the pack, and what keeps it from being read.
-void paint_status() {
+void paint_status(const ListSource& source, const ListPlace& place) {
   crt::console_background(0);
   crt::console_color(light_grey);
-  std::string_view text = "No piece the PC could show is in this pack.";
+  std::string_view text = source.when_empty;
   std::string_view note;
-  if (pack_entry_count > 0) {
-    const PackEntry& entry = pack_entries[place.selected];
+  if (source.count > 0) {
+    const PackEntry& entry = source.entries[place.selected];
     text = {entry.path.text, entry.path.length};
     if (entry.state == pack::EntryState::too_large)
       note = " (its first 16 MB)";
@@ -81,44 +79,39 @@ void paint_status() {
   crt::console_write(note);
 }
 
-void paint_listing_problem() {
-  if (pack_listing_problem.text[0] == '\0')
+void paint_problem(std::string_view problem) {
+  if (problem.empty())
     return;
   crt::console_color(light_red);
   crt::console_goto(1, message_row);
-  crt::console_write(std::string_view(pack_listing_problem.text).substr(0, 79));
+  crt::console_write(problem.substr(0, 79));
 }
 
 // The next entry after the selected one whose base name starts with `letter`,
 // from the top again after the last; the selected one when there is none.
-std::uint16_t next_starting_with(std::uint8_t letter) {
+std::uint16_t next_starting_with(const ListSource& source, const ListPlace& place,
+                                 std::uint8_t letter) {
   const std::uint8_t wanted = crt::upper_case(letter);
-  for (std::uint16_t step = 1; step <= pack_entry_count; ++step) {
-    const auto index = static_cast<std::uint16_t>((place.selected + step) % pack_entry_count);
-    const std::string_view name = pack_entries[index].base_name.view();
+  for (std::uint16_t step = 1; step <= source.count; ++step) {
+    const auto index = static_cast<std::uint16_t>((place.selected + step) % source.count);
+    const std::string_view name = source.entries[index].base_name.view();
     if (!name.empty() && crt::upper_case(static_cast<std::uint8_t>(name[0])) == wanted)
       return index;
   }
   return place.selected;
 }
 
-void open_selected() {
-  const PackEntry& entry = pack_entries[place.selected];
-  const std::string_view why = entry.state == pack::EntryState::encrypted
-                                   ? "This file is encrypted."
-                                   : "This file cannot be read.";
+void open_piece(const PackEntry& entry) {
   const std::span<const std::uint8_t> bytes =
       entry.state == pack::EntryState::readable || entry.state == pack::EntryState::too_large
           ? pack::read_entry(entry.place)
           : std::span<const std::uint8_t>{};
-  if (bytes.empty() && entry.state != pack::EntryState::readable) {
-    crt::console_color(light_blue);
-    crt::console_goto(static_cast<std::uint8_t>(41 - why.size() / 2), message_row);
-    crt::console_write_line(why);
-    press_any_key();
-    return;
-  }
-  show_pack_piece(bytes, {entry.path.text, entry.path.length});
+  if (entry.state == pack::EntryState::encrypted)
+    refuse("This file is encrypted.");
+  else if (bytes.empty() && entry.state != pack::EntryState::readable)
+    refuse("This file cannot be read.");
+  else
+    show_pack_piece(bytes, {entry.path.text, entry.path.length});
 }
 
 }  // namespace
@@ -137,23 +130,39 @@ void move_by(ListPlace& at, int delta, std::uint16_t count, std::uint16_t rows) 
   at.window_first = static_cast<std::uint16_t>(first);
 }
 
+void refuse(std::string_view why) {
+  crt::console_color(light_blue);
+  crt::console_goto(static_cast<std::uint8_t>(41 - why.size() / 2), message_row);
+  crt::console_write_line(why);
+  press_any_key();
+}
+
 void pack_list_loop() {
-  place = {};
+  list_loop({.entries = pack_entries,
+             .count = pack_entry_count,
+             .open = open_piece,
+             .draw_menu = draw_pack_menu,
+             .problem = pack_listing_problem.text,
+             .when_empty = "No piece the PC could show is in this pack."});
+}
+
+void list_loop(const ListSource& source) {
+  ListPlace place{};
   while (true) {
-    paint_window();
-    paint_bar();
-    paint_status();
-    paint_listing_problem();
+    paint_window(source, place);
+    paint_bar(source, place);
+    paint_status(source, place);
+    paint_problem(source.problem);
     const std::uint8_t code = crt::console_read_key();
     if (code == key_escape)
       return;
-    if (code == key_enter && pack_entry_count > 0) {
-      open_selected();
-      draw_pack_menu();
+    if (code == key_enter && source.count > 0) {
+      source.open(source.entries[place.selected]);
+      source.draw_menu();
       continue;
     }
     const int page = list_rows;
-    const int all = pack_entry_count;
+    const int all = source.count;
     int delta = 0;
     if (code == 0) {
       // An extended key: its scan code comes next.
@@ -181,9 +190,9 @@ void pack_list_loop() {
       }
     } else if ((code >= '0' && code <= '9') ||
                (crt::upper_case(code) >= 'A' && crt::upper_case(code) <= 'Z')) {
-      delta = next_starting_with(code) - place.selected;
+      delta = next_starting_with(source, place, code) - place.selected;
     }
-    move_by(place, delta, pack_entry_count, list_rows);
+    move_by(place, delta, source.count, list_rows);
   }
 }
 

@@ -10,16 +10,24 @@
 namespace viewer::packs {
 
 void run_pack_viewer() {
+  run_in_own_menu(
+      [] {
+        fill_pack_catalogue();
+        draw_pack_menu();
+      },
+      pack_list_loop);
+}
+
+void run_in_own_menu(void (*prepare)(), void (*loop)()) {
   clear_pack_catalogue();
   clear_palette_fader();
   crt::console_start();
   palette_init();
   cursor_off();
   fade_out(0);
-  fill_pack_catalogue();
-  draw_pack_menu();
+  prepare();
   fade_in(10);
-  pack_list_loop();
+  loop();
   show_credits();
   cursor_on();
   crt::end_program(0);

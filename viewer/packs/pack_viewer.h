@@ -9,4 +9,9 @@ namespace viewer::packs {
 // load-time values first; ends through end_program.
 [[noreturn]] void run_pack_viewer();
 
+// The run of a list in the viewer's own menu: `prepare` fills what the menu
+// shows and draws it while the palette is black, the menu fades in, `loop`
+// runs until ESC, and the credits end the run.
+[[noreturn]] void run_in_own_menu(void (*prepare)(), void (*loop)());
+
 }  // namespace viewer::packs
