@@ -1,0 +1,163 @@
+#include "sauce/sauce.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Fields {
+  std::string_view title = "Harbour Lights";
+  std::string_view author = "nell";
+  std::string_view group = "Morvane";
+  std::string_view date = "19960412";
+  std::uint32_t file_size = 0;
+  std::uint8_t data_type = sauce::data_type_character;
+  std::uint8_t file_type = 1;
+  std::uint16_t tinfo1 = 80;
+  std::uint16_t tinfo2 = 25;
+  std::uint8_t comments = 0;
+  std::uint8_t flags = 0;
+  std::string_view font = "IBM VGA";
+};
+
+void put_text(std::string& record, std::size_t at, std::size_t size, std::string_view text) {
+  record.replace(at, text.size(), text);
+  for (std::size_t i = text.size(); i < size; ++i)
+    record[at + i] = ' ';
+}
+
+void put_number(std::string& record, std::size_t at, std::size_t size, std::uint32_t value) {
+  for (std::size_t i = 0; i < size; ++i)
+    record[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+std::string record_of(const Fields& f) {
+  std::string record(sauce::record_size, '\0');
+  put_text(record, 0, 7, "SAUCE00");
+  put_text(record, 7, 35, f.title);
+  put_text(record, 42, 20, f.author);
+  put_text(record, 62, 20, f.group);
+  put_text(record, 82, 8, f.date);
+  put_number(record, 90, 4, f.file_size);
+  put_number(record, 94, 1, f.data_type);
+  put_number(record, 95, 1, f.file_type);
+  put_number(record, 96, 2, f.tinfo1);
+  put_number(record, 98, 2, f.tinfo2);
+  put_number(record, 104, 1, f.comments);
+  put_number(record, 105, 1, f.flags);
+  record.replace(106, f.font.size(), f.font);  // a C string, NUL-padded
+  return record;
+}
+
+std::string comment_block(std::initializer_list<std::string_view> lines) {
+  std::string block = "COMNT";
+  for (std::string_view line : lines) {
+    std::string padded(line);
+    padded.resize(sauce::comment_line_size, ' ');
+    block += padded;
+  }
+  return block;
+}
+
+sauce::SauceRecord read(const std::string& file) {
+  return sauce::read_sauce({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+}
+
+const std::string art = "\x1b[1;31mART\x1b[0m\r\n";
+
+TEST(Sauce, WhereThePieceEndsAndWhatTheCommentsAre) {
+  const std::string two_comments = comment_block({"first", "second"});
+  const struct {
+    const char* what;
+    std::string file;
+    bool present;
+    std::size_t content_length;
+    std::uint8_t comment_lines;
+    std::size_t comments_offset;
+  } cases[] = {
+      {"no record", art, false, art.size(), 0, 0},
+      {"no record, EOF byte ends it", art + "\x1a" + "after", false, art.size(), 0, 0},
+      {"empty file", "", false, 0, 0, 0},
+      {"record after EOF byte", art + "\x1a" + record_of({}), true, art.size(), 0, 0},
+      {"record without EOF byte", art + record_of({}), true, art.size(), 0, 0},
+      {"record alone", record_of({}), true, 0, 0, 0},
+      {"comments before the record", art + "\x1a" + two_comments + record_of({.comments = 2}), true,
+       art.size(), 2, art.size() + 1 + 5},
+      {"comment count past the file", art + record_of({.comments = 200}), true, art.size(), 0, 0},
+      {"comment count short of its block", art + "\x1a" + two_comments + record_of({.comments = 1}),
+       true, art.size() + 1 + two_comments.size(), 0, 0},
+      {"record inside the piece is not its record", art + "\x1a" + record_of({}) + art, false,
+       art.size(), 0, 0},
+      {"127 bytes cannot hold a record", record_of({}).substr(0, 127), false, 127, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const sauce::SauceRecord record = read(c.file);
+    EXPECT_EQ(record.present, c.present) << c.what;
+    EXPECT_EQ(record.content_length, c.content_length) << c.what;
+    EXPECT_EQ(record.comment_lines, c.comment_lines) << c.what;
+    if (c.comment_lines > 0) {
+      EXPECT_EQ(record.comments_offset, c.comments_offset) << c.what;
+    }
+  }
+  const std::string file = art + "\x1a" + two_comments + record_of({.comments = 2});
+  const sauce::SauceRecord record = read(file);
+  EXPECT_EQ(file.substr(record.comments_offset + sauce::comment_line_size, 6), "second");
+}
+
+TEST(Sauce, FieldsAsTheRecordHasThem) {
+  const sauce::SauceRecord record =
+      read(art + "\x1a" + record_of({.file_size = 1234, .tinfo2 = 40, .flags = 0x13}));
+  EXPECT_STREQ(record.title, "Harbour Lights");
+  EXPECT_STREQ(record.author, "nell");
+  EXPECT_STREQ(record.group, "Morvane");
+  EXPECT_STREQ(record.date, "19960412");
+  EXPECT_STREQ(record.font, "IBM VGA");
+  EXPECT_EQ(record.file_size, 1234u);
+  EXPECT_EQ(record.data_type, sauce::data_type_character);
+  EXPECT_EQ(record.file_type, 1);
+  EXPECT_EQ(record.width, 80);
+  EXPECT_EQ(record.lines, 40);
+  EXPECT_EQ(record.flags, 0x13);
+  EXPECT_TRUE(record.ice_colours);
+
+  // Fields of full length, NUL padding, and a blank date.
+  const sauce::SauceRecord full = read(record_of(
+      {.title = std::string(35, 'T'), .author = std::string_view("ab\0\0", 4), .date = ""}));
+  EXPECT_EQ(std::string(full.title), std::string(35, 'T'));
+  EXPECT_STREQ(full.author, "ab");
+  EXPECT_STREQ(full.date, "");
+}
+
+TEST(Sauce, WidthAndIceColoursOnlyWhereTheyHold) {
+  const struct {
+    const char* what;
+    Fields fields;
+    std::uint16_t width;
+    bool ice_colours;
+  } cases[] = {
+      {"character data, 132 wide", {.tinfo1 = 132, .flags = 1}, 132, true},
+      {"width 0 is unknown", {.tinfo1 = 0}, 0, false},
+      {"width 65535 is a lie", {.tinfo1 = 65535}, 0, false},
+      {"binary text: twice the file type",
+       {.data_type = 5, .file_type = 80, .flags = 1},
+       160,
+       true},
+      {"binary text of file type 0", {.data_type = 5, .file_type = 0}, 0, false},
+      {"a bitmap has no width nor iCE colours",
+       {.data_type = 2, .tinfo1 = 640, .flags = 1},
+       0,
+       false},
+      {"no iCE flag", {.flags = 0x12}, 80, false},
+  };
+  for (const auto& c : cases) {
+    const sauce::SauceRecord record = read(art + record_of(c.fields));
+    EXPECT_EQ(record.width, c.width) << c.what;
+    EXPECT_EQ(record.ice_colours, c.ice_colours) << c.what;
+  }
+}
+
+}  // namespace
