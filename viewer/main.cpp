@@ -17,6 +17,7 @@
 #include "packs_viewer.h"
 #include "pc/dos.h"
 #include "piece_display.h"
+#include "reader/piece_reader.h"
 #include "viewer_driver.h"
 
 namespace {
@@ -51,9 +52,12 @@ constexpr host::launch::CommandLine command_line{
         "      --door FILE       run as a BBS door, FILE the BBS's DOOR32.SYS\n"
         "      --charset=SET     the terminal reads SET: cp437 or utf-8\n"
         "      --idle MINUTES    end the run after MINUTES idle (door: 5; 0: never)\n"
+        "      --baud RATE       another pack's pieces come in at RATE bits a second\n"
+        "                        (300 to 115200, 0: at once) instead of a line each 50 ms\n"
         "\n"
         "See litview(1).\n",
-    .applications = false};
+    .applications = false,
+    .baud = true};
 
 // True when the current directory holds any of the catalogue's pieces, as
 // the viewer looks for them.
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
   const host::launch::Request request = host::launch::read_command_line(command_line, argc, argv);
   if (!request.run)
     return request.exit_code;
+  if (request.baud >= 0)
+    viewer::reader::set_piece_pace(request.baud);
   const char* const named = request.operand;
   if (named != nullptr && !is_directory(named)) {
     if (!open_other_pack(named, named))

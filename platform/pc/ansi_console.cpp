@@ -3,7 +3,7 @@
 // by its own column count) and hands the other bytes on to the ANSI driver:
 // one loop over the bytes in the parser's states, which draws runs of text
 // whole and hands each complete escape sequence to the command of its final
-// byte.
+// byte. The same driver draws on the PC's screen and on a canvas.
 #include "pc/ansi_console.h"
 
 #include <algorithm>
@@ -19,99 +19,132 @@ namespace {
 constexpr std::uint8_t power_on_attribute = 0x07;
 constexpr std::uint8_t end_of_file = 26;
 constexpr std::uint8_t escape = 27;
-constexpr int last_row = screen_rows - 1;
-constexpr int last_column = screen_columns - 1;
 constexpr unsigned tab_width = 8;
-constexpr std::size_t max_parameters = 16;
+constexpr std::size_t max_parameters = AnsiDriverState::max_parameters;
+using State = AnsiDriverState::Parse;
 
-// The parameters of the escape sequence being read, kept across writes.
-struct Sequence {
-  std::uint8_t values[max_parameters] = {};
-  std::size_t count = 1;  // begun so far, 1 to max_parameters
-  bool dropped = false;   // one beyond the last slot is being read
-};
+AnsiDriverState screen_driver;
 
-// The parser's states: text, just after an ESC, and inside ESC [.
-enum class State : std::uint8_t { ground, after_escape, parameters };
-
-struct Driver {
-  std::uint8_t attribute = power_on_attribute;
-  bool wrap = true;
-  std::uint8_t saved_row = 0;
-  std::uint8_t saved_column = 0;
-  State state = State::ground;
-  Sequence sequence;
-};
-
-Driver driver;
-
-// DOS's own column count, kept only for tab stops; count_columns alone moves it.
-unsigned dos_column = 0;
-
-// The cursor is worked on in these locals during a write and stored back into
-// the BIOS data whenever someone else may look at it.
-struct Cursor {
+// Where a write draws and with what driver. The cursor is worked on here
+// during a write and stored back where it lives (the BIOS data, or the
+// canvas) whenever someone else may look at it.
+struct Pen {
   int row;
   int column;
+  AnsiDriverState& driver;
+  std::uint8_t* cells;
+  int columns;
+  int rows;
+  AnsiCanvas* canvas;  // nullptr on the PC's own screen
+
+  int last_row() const { return rows - 1; }
+  int last_column() const { return columns - 1; }
+  std::uint8_t* cell(int at_row, int at_column) const {
+    return cells + (static_cast<std::size_t>(at_row) * static_cast<std::size_t>(columns) +
+                    static_cast<std::size_t>(at_column)) *
+                       2;
+  }
 };
 
-Cursor load_cursor() {
+Pen screen_pen() {
   const Machine& m = machine();
   // The BIOS keeps it on the screen; hold it there anyway so that a stray
   // value can never send a write outside the buffer.
-  return {std::min<int>(m.cursor_row, last_row), std::min<int>(m.cursor_column, last_column)};
+  return {std::min<int>(m.cursor_row, screen_rows - 1),
+          std::min<int>(m.cursor_column, screen_columns - 1),
+          screen_driver,
+          machine().text_buffer,
+          screen_columns,
+          screen_rows,
+          nullptr};
 }
 
-void store_cursor(const Cursor& cursor) {
+void store_cursor(const Pen& pen) {
+  if (pen.canvas != nullptr) {
+    pen.canvas->cursor_row = pen.row;
+    pen.canvas->cursor_column = pen.column;
+    return;
+  }
   Machine& m = machine();
-  m.cursor_row = static_cast<std::uint8_t>(cursor.row);
-  m.cursor_column = static_cast<std::uint8_t>(cursor.column);
+  m.cursor_row = static_cast<std::uint8_t>(pen.row);
+  m.cursor_column = static_cast<std::uint8_t>(pen.column);
+}
+
+// A canvas counts the rows it has been drawn on.
+void reach(const Pen& pen) {
+  if (pen.canvas == nullptr)
+    return;
+  pen.canvas->rows_reached = std::max(pen.canvas->rows_reached, pen.row + 1);
+  pen.canvas->rows_to_clear = std::max(pen.canvas->rows_to_clear, pen.row + 1);
+}
+
+void put(const Pen& pen, int column, std::uint8_t character) {
+  std::uint8_t* cell = pen.cell(pen.row, column);
+  cell[0] = character;
+  cell[1] = pen.driver.attribute;
+}
+
+void fill_rows(const Pen& pen, int count, std::uint8_t attribute) {
+  std::uint8_t* cell = pen.cells;
+  for (std::size_t i = 0;
+       i < static_cast<std::size_t>(count) * static_cast<std::size_t>(pen.columns);
+       ++i, cell += 2) {
+    cell[0] = ' ';
+    cell[1] = attribute;
+  }
 }
 
 // ---- What the driver does with a byte outside a sequence.
 
-void next_row(Cursor& cursor) {
-  if (cursor.row == last_row)
-    scroll_up(driver.attribute);
-  else
-    ++cursor.row;
+// The screen scrolls at its bottom row; a canvas is full there.
+void next_row(Pen& pen) {
+  if (pen.row < pen.last_row()) {
+    ++pen.row;
+  } else if (pen.canvas != nullptr) {
+    pen.canvas->overflowed = true;
+  } else {
+    scroll_up(pen.driver.attribute);
+  }
 }
 
 // After a glyph: the next column; on the last one wrap happens at once, so the
 // bottom-right cell scrolls the screen, and with wrap off the cursor stays.
-void step(Cursor& cursor) {
-  if (cursor.column < last_column) {
-    ++cursor.column;
-  } else if (driver.wrap) {
-    cursor.column = 0;
-    next_row(cursor);
+void step(Pen& pen) {
+  if (pen.column < pen.last_column()) {
+    ++pen.column;
+  } else if (pen.driver.wrap) {
+    pen.column = 0;
+    next_row(pen);
   }
 }
 
-void draw(Cursor& cursor, std::uint8_t byte) {
-  put_cell(cursor.row, cursor.column, byte, driver.attribute);
-  step(cursor);
+void draw(Pen& pen, std::uint8_t byte) {
+  reach(pen);
+  put(pen, pen.column, byte);
+  step(pen);
 }
 
-void carriage_return(Cursor& cursor) {
-  cursor.column = 0;
+void carriage_return(Pen& pen) {
+  pen.column = 0;
 }
 
-void line_feed(Cursor& cursor) {
-  next_row(cursor);
+void line_feed(Pen& pen) {
+  next_row(pen);
 }
 
-void backspace(Cursor& cursor) {
-  if (cursor.column > 0)
-    --cursor.column;
+void backspace(Pen& pen) {
+  if (pen.column > 0)
+    --pen.column;
 }
 
-void ring_bell(Cursor& cursor) {
-  store_cursor(cursor);  // the screen is shown while it sounds
+void ring_bell(Pen& pen) {
+  if (pen.canvas != nullptr)
+    return;
+  store_cursor(pen);  // the screen is shown while it sounds
   beep();
 }
 
-using Control = void (*)(Cursor&);
+using Control = void (*)(Pen&);
 
 // The bytes the driver acts on outside a sequence, ESC aside; it draws the others.
 constexpr std::array<Control, 256> make_controls() {
@@ -135,11 +168,13 @@ constexpr std::array<bool, 256> is_text = make_texts();
 
 // Draws the run of text from `p` on, and answers where it stopped. Works on
 // locals, since each store to a cell may alias any byte.
-const std::uint8_t* draw_text(Cursor& cursor, const std::uint8_t* p, const std::uint8_t* end) {
-  const std::uint8_t attribute = driver.attribute;
-  std::uint8_t* const buffer = machine().text_buffer;
-  int column = cursor.column;
-  std::uint8_t* cell = buffer + cell_offset(cursor.row, column);
+const std::uint8_t* draw_text(Pen& pen, const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t attribute = pen.driver.attribute;
+  const int last_column = pen.last_column();
+  int column = pen.column;
+  std::uint8_t* cell = pen.cell(pen.row, column);
+  if (p != end && is_text[*p])
+    reach(pen);
   for (; p != end && is_text[*p]; ++p) {
     cell[0] = *p;
     cell[1] = attribute;
@@ -147,72 +182,87 @@ const std::uint8_t* draw_text(Cursor& cursor, const std::uint8_t* p, const std::
       ++column;
       cell += 2;
     } else {
-      cursor.column = column;
-      step(cursor);
-      column = cursor.column;
-      cell = buffer + cell_offset(cursor.row, column);
+      pen.column = column;
+      step(pen);
+      column = pen.column;
+      cell = pen.cell(pen.row, column);
+      reach(pen);
     }
   }
-  cursor.column = column;
+  pen.column = column;
   return p;
 }
 
 // ---- The commands, one for each final byte the driver knows.
 
 // A count or position: 0 and a missing parameter both mean 1.
-int count_parameter(const Sequence& sequence, std::size_t index) {
+int count_parameter(const AnsiDriverState& sequence, std::size_t index) {
   const int value = index < sequence.count ? sequence.values[index] : 0;
   return value == 0 ? 1 : value;
 }
 
-void clear_and_home(Cursor& cursor, std::uint8_t attribute) {
-  fill_screen(attribute);
-  cursor = {0, 0};
+// The screen is cleared whole; a canvas only as far as it has been drawn on
+// since its last clear, and at least a screen's worth, so that a clear costs
+// what it clears.
+void clear_and_home(Pen& pen, std::uint8_t attribute) {
+  if (pen.canvas == nullptr) {
+    fill_rows(pen, pen.rows, attribute);
+  } else {
+    fill_rows(pen, std::min(pen.rows, std::max(pen.canvas->rows_to_clear, screen_rows)), attribute);
+    pen.canvas->rows_to_clear = 0;
+    pen.canvas->rows_reached = 0;
+  }
+  pen.row = 0;
+  pen.column = 0;
 }
 
 // A row beyond the screen makes the whole command do nothing.
-void move_to(Cursor& cursor, const Sequence& sequence) {
+void move_to(Pen& pen, const AnsiDriverState& sequence) {
   const int row = count_parameter(sequence, 0);
   const int column = count_parameter(sequence, 1);
-  if (row <= screen_rows)
-    cursor = {row - 1, std::min(column, screen_columns) - 1};
+  if (row <= pen.rows) {
+    pen.row = row - 1;
+    pen.column = std::min(column, pen.columns) - 1;
+  }
 }
 
-void move_up(Cursor& cursor, const Sequence& sequence) {
-  cursor.row = std::max(cursor.row - count_parameter(sequence, 0), 0);
+void move_up(Pen& pen, const AnsiDriverState& sequence) {
+  pen.row = std::max(pen.row - count_parameter(sequence, 0), 0);
 }
 
-void move_down(Cursor& cursor, const Sequence& sequence) {
-  cursor.row = std::min(cursor.row + count_parameter(sequence, 0), last_row);
+void move_down(Pen& pen, const AnsiDriverState& sequence) {
+  pen.row = std::min(pen.row + count_parameter(sequence, 0), pen.last_row());
 }
 
 // Never wraps.
-void move_forward(Cursor& cursor, const Sequence& sequence) {
-  cursor.column = std::min(cursor.column + count_parameter(sequence, 0), last_column);
+void move_forward(Pen& pen, const AnsiDriverState& sequence) {
+  pen.column = std::min(pen.column + count_parameter(sequence, 0), pen.last_column());
 }
 
-void move_back(Cursor& cursor, const Sequence& sequence) {
-  cursor.column = std::max(cursor.column - count_parameter(sequence, 0), 0);
+void move_back(Pen& pen, const AnsiDriverState& sequence) {
+  pen.column = std::max(pen.column - count_parameter(sequence, 0), 0);
 }
 
-void save_cursor(Cursor& cursor, const Sequence&) {
-  driver.saved_row = static_cast<std::uint8_t>(cursor.row);
-  driver.saved_column = static_cast<std::uint8_t>(cursor.column);
+void save_cursor(Pen& pen, const AnsiDriverState&) {
+  pen.driver.saved_row = pen.row;
+  pen.driver.saved_column = pen.column;
 }
 
-void restore_cursor(Cursor& cursor, const Sequence&) {
-  cursor = {driver.saved_row, driver.saved_column};
+void restore_cursor(Pen& pen, const AnsiDriverState&) {
+  pen.row = pen.driver.saved_row;
+  pen.column = pen.driver.saved_column;
 }
 
 // Whatever the parameter: the whole screen.
-void erase_screen(Cursor& cursor, const Sequence&) {
-  clear_and_home(cursor, driver.attribute);
+void erase_screen(Pen& pen, const AnsiDriverState&) {
+  clear_and_home(pen, pen.driver.attribute);
 }
 
 // Whatever the parameter: from the cursor to the end of its row.
-void erase_to_end_of_row(Cursor& cursor, const Sequence&) {
-  for (int column = cursor.column; column < screen_columns; ++column)
-    put_cell(cursor.row, column, ' ', driver.attribute);
+void erase_to_end_of_row(Pen& pen, const AnsiDriverState&) {
+  reach(pen);
+  for (int column = pen.column; column < pen.columns; ++column)
+    put(pen, column, ' ');
 }
 
 // What a parameter of ESC[m does: attribute = (attribute AND mask) OR value.
@@ -240,22 +290,24 @@ constexpr std::array<AttributeChange, 256> make_attribute_changes() {
 }
 constexpr std::array<AttributeChange, 256> attribute_changes = make_attribute_changes();
 
-void set_attributes(Cursor&, const Sequence& sequence) {
-  std::uint8_t attribute = driver.attribute;
+void set_attributes(Pen& pen, const AnsiDriverState& sequence) {
+  std::uint8_t attribute = pen.driver.attribute;
   for (std::size_t i = 0; i < sequence.count; ++i) {
     const AttributeChange change = attribute_changes[sequence.values[i]];
     attribute = static_cast<std::uint8_t>((attribute & change.mask) | change.value);
   }
-  driver.attribute = attribute;
+  pen.driver.attribute = attribute;
 }
 
 // The cursor report arrives as if typed: ESC [ row ; column R CR, each
 // number in two digits and counted from 1.
-void report_cursor(Cursor& cursor, const Sequence&) {
+void report_cursor(Pen& pen, const AnsiDriverState&) {
+  if (pen.canvas != nullptr)
+    return;
   const auto tens = [](int n) { return static_cast<char>('0' + n / 10 % 10); };
   const auto ones = [](int n) { return static_cast<char>('0' + n % 10); };
-  const int row = cursor.row + 1;
-  const int column = cursor.column + 1;
+  const int row = pen.row + 1;
+  const int column = pen.column + 1;
   const char report[] = {'\x1b',       '[',          tens(row), ones(row), ';',
                          tens(column), ones(column), 'R',       '\r'};
   for (const char c : report)
@@ -264,22 +316,22 @@ void report_cursor(Cursor& cursor, const Sequence&) {
 
 // ESC[h (on) and ESC[l (off), for each parameter.
 template <bool on>
-void set_modes(Cursor& cursor, const Sequence& sequence) {
+void set_modes(Pen& pen, const AnsiDriverState& sequence) {
   for (std::size_t i = 0; i < sequence.count; ++i) {
     const std::uint8_t mode = sequence.values[i];
     if (mode == 7) {
-      driver.wrap = on;
+      pen.driver.wrap = on;
     } else if (mode <= 6 || (mode >= 13 && mode <= 19)) {
       // Setting a video mode: only 80x25 text exists, so what remains of it
       // is the BIOS's clear screen in light grey and the cursor home.
-      clear_and_home(cursor, power_on_attribute);
+      clear_and_home(pen, power_on_attribute);
     }
   }
 }
 
-void reassign_keys(Cursor&, const Sequence&) {}
+void reassign_keys(Pen&, const AnsiDriverState&) {}
 
-using Command = void (*)(Cursor&, const Sequence&);
+using Command = void (*)(Pen&, const AnsiDriverState&);
 
 constexpr std::array<Command, 256> make_commands() {
   std::array<Command, 256> commands{};
@@ -304,18 +356,18 @@ constexpr std::array<Command, 256> commands = make_commands();
 
 // A complete sequence: the command of its final byte, or, when the byte is no
 // command, its glyph (and the parameters are dropped).
-void execute(Cursor& cursor, std::uint8_t final_byte) {
+void execute(Pen& pen, std::uint8_t final_byte) {
   if (const Command command = commands[final_byte])
-    command(cursor, driver.sequence);
+    command(pen, pen.driver);
   else
-    draw(cursor, final_byte);
+    draw(pen, final_byte);
 }
 
 // ---- The parser.
 
 // A sequence always has a first parameter: a missing one is a 0. The other
 // slots are set as their parameters begin.
-void begin_sequence(Sequence& sequence) {
+void begin_sequence(AnsiDriverState& sequence) {
   sequence.values[0] = 0;
   sequence.count = 1;
   sequence.dropped = false;
@@ -325,7 +377,7 @@ void begin_sequence(Sequence& sequence) {
 // where it stopped: at the final byte or the end of the run. A value is kept
 // in one byte. Works on locals, since the stores to the sequence may alias any
 // byte.
-const std::uint8_t* read_parameters(Sequence& sequence, const std::uint8_t* p,
+const std::uint8_t* read_parameters(AnsiDriverState& sequence, const std::uint8_t* p,
                                     const std::uint8_t* end) {
   std::size_t last = sequence.count - 1;
   std::uint8_t value = sequence.values[last];
@@ -356,15 +408,14 @@ const std::uint8_t* read_parameters(Sequence& sequence, const std::uint8_t* p,
 // The driver: every byte DOS hands on goes through this loop, in the state the
 // bytes before left. Text is drawn in whole runs; a complete sequence goes to
 // the executor.
-void drive(Cursor& cursor, const std::uint8_t* p, const std::uint8_t* const end) {
-  State state = driver.state;
-  Sequence& sequence = driver.sequence;
+void drive(Pen& pen, const std::uint8_t* p, const std::uint8_t* const end) {
+  State state = pen.driver.parse;
   while (p != end) {
     const std::uint8_t byte = *p;
     switch (state) {
       case State::after_escape:
         if (byte == '[') {
-          begin_sequence(sequence);
+          begin_sequence(pen.driver);
           state = State::parameters;
           ++p;
           break;
@@ -373,25 +424,25 @@ void drive(Cursor& cursor, const std::uint8_t* p, const std::uint8_t* const end)
         [[fallthrough]];  // the ESC is dropped and this byte taken as it is
       case State::ground:
         if (is_text[byte]) {
-          p = draw_text(cursor, p, end);
+          p = draw_text(pen, p, end);
           break;
         }
         ++p;
         if (byte == escape)
           state = State::after_escape;
         else
-          controls[byte](cursor);
+          controls[byte](pen);
         break;
       case State::parameters:
-        p = read_parameters(sequence, p, end);
+        p = read_parameters(pen.driver, p, end);
         if (p != end) {
           state = State::ground;
-          execute(cursor, *p++);
+          execute(pen, *p++);
         }
         break;
     }
   }
-  driver.state = state;
+  pen.driver.parse = state;
 }
 
 // ---- DOS's character output.
@@ -419,49 +470,75 @@ bool count_byte(unsigned& column, std::uint8_t byte) {
 
 // Counts the bytes from `p` on up to the first one DOS keeps for itself, and
 // answers where it stopped.
-const std::uint8_t* count_columns(const std::uint8_t* p, const std::uint8_t* end) {
-  unsigned column = dos_column;
+const std::uint8_t* count_columns(AnsiDriverState& driver, const std::uint8_t* p,
+                                  const std::uint8_t* end) {
+  unsigned column = driver.dos_column;
   while (p != end && count_byte(column, *p))
     ++p;
-  dos_column = column;
+  driver.dos_column = column;
   return p;
 }
 
 // Hands the bytes from `p` on to the driver, up to the first one DOS keeps
 // for itself, and answers where it stopped.
-const std::uint8_t* hand_on(Cursor& cursor, const std::uint8_t* p, const std::uint8_t* end) {
-  const std::uint8_t* const stop = count_columns(p, end);
-  drive(cursor, p, stop);
+const std::uint8_t* hand_on(Pen& pen, const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t* const stop = count_columns(pen.driver, p, end);
+  drive(pen, p, stop);
   return stop;
 }
 
 // DOS expands a tab itself, so the driver sees spaces, up to the next tab stop.
-void expand_tab(Cursor& cursor) {
+void expand_tab(Pen& pen) {
   static constexpr std::uint8_t spaces[tab_width] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  hand_on(cursor, spaces, spaces + (tab_width - dos_column % tab_width));
+  hand_on(pen, spaces, spaces + (tab_width - pen.driver.dos_column % tab_width));
+}
+
+void write(Pen& pen, std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* const end = bytes.data() + bytes.size();
+  const std::uint8_t* p = hand_on(pen, bytes.data(), end);
+  // Stopped at a tab, or at the end-of-file byte, which ends the write.
+  while (p != end && *p == '\t') {
+    expand_tab(pen);
+    p = hand_on(pen, p + 1, end);
+  }
+  store_cursor(pen);
 }
 
 }  // namespace
 
 void ansi_console_write(std::span<const std::uint8_t> bytes) {
-  Cursor cursor = load_cursor();
-  const std::uint8_t* const end = bytes.data() + bytes.size();
-  const std::uint8_t* p = hand_on(cursor, bytes.data(), end);
-  // Stopped at a tab, or at the end-of-file byte, which ends the write.
-  while (p != end && *p == '\t') {
-    expand_tab(cursor);
-    p = hand_on(cursor, p + 1, end);
-  }
-  store_cursor(cursor);
+  Pen pen = screen_pen();
+  write(pen, bytes);
 }
 
 std::uint8_t ansi_console_attribute() {
-  return driver.attribute;
+  return screen_driver.attribute;
 }
 
 void ansi_console_reset() {
-  driver = Driver{};
-  dos_column = 0;
+  screen_driver = AnsiDriverState{};
+}
+
+void ansi_canvas_reset(AnsiCanvas& canvas) {
+  canvas.cursor_row = 0;
+  canvas.cursor_column = 0;
+  canvas.rows_reached = 0;
+  canvas.rows_to_clear = 0;
+  canvas.overflowed = false;
+  canvas.driver = AnsiDriverState{};
+  Pen pen{0, 0, canvas.driver, canvas.cells, canvas.columns, canvas.rows, &canvas};
+  fill_rows(pen, canvas.rows, power_on_attribute);
+}
+
+void ansi_canvas_write(AnsiCanvas& canvas, std::span<const std::uint8_t> bytes) {
+  Pen pen{std::clamp(canvas.cursor_row, 0, canvas.rows - 1),
+          std::clamp(canvas.cursor_column, 0, canvas.columns - 1),
+          canvas.driver,
+          canvas.cells,
+          canvas.columns,
+          canvas.rows,
+          &canvas};
+  write(pen, bytes);
 }
 
 }  // namespace pc

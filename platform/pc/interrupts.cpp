@@ -86,6 +86,9 @@ void video(Registers& regs) {
       regs.cx = m.cursor_shape;
       break;
     case 0x10:
+      // 03h: BL 1 lets attribute bit 7 blink, 0 makes it a bright background.
+      if (regs.al() == 0x03 && regs.bl() <= 1)
+        m.blink_enabled = regs.bl() == 1;
       if (regs.al() == 0x12)
         dac_block(regs, true);
       if (regs.al() == 0x17)

@@ -33,6 +33,7 @@ void reset_display() {
   m.cursor_column = 0;
   m.cursor_shape = 0x0607;
   std::memcpy(m.attribute_palette, default_attribute_palette, sizeof m.attribute_palette);
+  m.blink_enabled = true;
   // Text mode loads only the 64 EGA-compatible registers; the rest start dark.
   for (unsigned n = 0; n < dac_registers; ++n)
     m.dac[n] = n < 64 ? mode3_dac(n) : DacRegister{};

@@ -41,6 +41,9 @@ struct Machine {
   std::uint16_t cursor_shape;
   // Attribute colour -> attribute controller palette register -> DAC register.
   std::uint8_t attribute_palette[16];
+  // The attribute controller's blink bit (mode control, bit 3): set, an
+  // attribute's bit 7 blinks its cell; clear, it makes the background bright.
+  bool blink_enabled;
   DacRegister dac[dac_registers];
   KeyboardBuffer keyboard;
 };
@@ -75,6 +78,15 @@ void scroll_up(std::uint8_t attribute);
 
 // Fills the whole screen with spaces in the given attribute.
 void fill_screen(std::uint8_t attribute);
+
+// The background colour (0 to 15) of an attribute, and whether its cell
+// blinks, with the blink bit set or clear.
+constexpr std::uint8_t background_colour(std::uint8_t attribute, bool blink_enabled) {
+  return static_cast<std::uint8_t>(blink_enabled ? (attribute >> 4) & 0x07 : attribute >> 4);
+}
+constexpr bool attribute_blinks(std::uint8_t attribute, bool blink_enabled) {
+  return blink_enabled && (attribute & 0x80) != 0;
+}
 
 // The colour that colour number 0 to 15 shows, through the attribute palette
 // and the DAC.

@@ -34,8 +34,7 @@ e2e_keys h
 e2e_wait_line 21 "HARBOUR.ANS"
 e2e_keys Enter
 e2e_wait_for "the harbour at dawn"
-e2e_wait_for "[[ Press Any Key ]]"
-e2e_keys Space
+e2e_keys Enter
 e2e_wait_for "Harbour at Dawn"
 e2e_keys Escape
 e2e_wait_exit

@@ -63,6 +63,10 @@ for program in "$litview" "$appform"; do
   check "$program" 2 "" "$name: a value is missing after '--door'$nl$usage" --door
 done
 check "$litview" 2 "" "litview: unknown option '--applications'${nl}usage: litview [-h | --help | --version] [OPTION]... [PACK]" --applications x
+for rate in 299 115201 x ''; do
+  check "$litview" 2 "" "litview: rate not 0 or bits a second from 300 to 115200 '$rate'${nl}usage: litview [-h | --help | --version] [OPTION]... [PACK]" --baud "$rate"
+done
+check "$appform" 2 "" "appform: unknown option '--baud'${nl}usage: appform [-h | --help | --version] [OPTION]..." --baud 2400
 check "$appform" 1 "" "appform: cannot use the applications directory nowhere: No such file or directory" \
   --applications nowhere
 

@@ -148,9 +148,9 @@ TEST_F(PackViewer, EnterShowsThePieceAndComesBackToTheSameEntry) {
       {.name = "LOCKED.ANS", .bytes = "ciphertext....", .encrypted = true},
   };
   using namespace pc::key;
-  // LOCKED, ONE, TWO: down to ONE, read it, a key for the prompt; then the
-  // locked one.
-  const scripted::Outcome outcome = run(files, {down, enter, space, up, enter, space});
+  // LOCKED, ONE, TWO: down to ONE, read it, Enter back; then the locked one
+  // and a key for its notice.
+  const scripted::Outcome outcome = run(files, {down, enter, enter, up, enter, space});
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(before_key(2).text(0, 0, 15), "the first piece");
   EXPECT_EQ(entry_row(before_key(3), 1), "ONE|One|");

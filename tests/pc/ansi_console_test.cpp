@@ -468,4 +468,73 @@ TEST_F(AnsiConsole, ArbitraryBytesKeepTheCursorOnTheScreen) {
   }
 }
 
+// A canvas: the same driver on a screen of its own size that does not
+// scroll, answers nothing and leaves the PC's console as it was.
+TEST_F(AnsiConsole, CanvasOfItsOwnSize) {
+  static std::uint8_t cells[132 * 40 * 2];
+  const struct {
+    const char* what;
+    int columns;
+    std::string stream;
+    int cursor_row;
+    int cursor_column;
+    int rows_reached;
+    bool overflowed;
+    std::vector<Cell> cells;
+  } cases[] = {
+      {"rows past 25 go on", 80, repeat("x\r\n", 30), 30, 0, 30, false, {{29, 0, 'x', 0x07}}},
+      {"a row past 25 is a place", 80, esc + "[33;5Hy", 32, 5, 33, false, {{32, 4, 'y', 0x07}}},
+      {"full at its last row: nothing scrolls",
+       80,
+       repeat("z\r\n", 41),
+       39,
+       0,
+       40,
+       true,
+       {{0, 0, 'z', 0x07}, {39, 0, 'z', 0x07}}},
+      {"wraps at its own width",
+       132,
+       std::string(140, 'w'),
+       1,
+       8,
+       2,
+       false,
+       {{0, 131, 'w', 0x07}, {1, 7, 'w', 0x07}}},
+      {"a clear blanks what was drawn and homes",
+       80,
+       repeat("c\r\n", 30) + esc + "[44m" + esc + "[2J",
+       0,
+       0,
+       0,
+       false,
+       {{29, 0, ' ', 0x17}, {0, 0, ' ', 0x17}, {35, 0, ' ', 0x07}}},
+      {"a bell and a cursor report act on nothing", 80, "\a" + esc + "[6n", 0, 0, 0, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::power_on();
+    pc::AnsiCanvas canvas;
+    canvas.cells = cells;
+    canvas.columns = c.columns;
+    canvas.rows = 40;
+    pc::ansi_canvas_reset(canvas);
+    pc::ansi_canvas_write(canvas, pc::bytes_of(esc + "[31m"));
+    pc::ansi_canvas_write(canvas, pc::bytes_of(esc + "[0m" + c.stream));
+    EXPECT_EQ(canvas.cursor_row, c.cursor_row);
+    EXPECT_EQ(canvas.cursor_column, c.cursor_column);
+    EXPECT_EQ(canvas.rows_reached, c.rows_reached);
+    EXPECT_EQ(canvas.overflowed, c.overflowed);
+    for (const Cell& cell : c.cells) {
+      SCOPED_TRACE("cell " + std::to_string(cell.row) + "," + std::to_string(cell.column));
+      const std::size_t at = (static_cast<std::size_t>(cell.row) * c.columns + cell.column) * 2;
+      EXPECT_EQ(cells[at], static_cast<std::uint8_t>(cell.character));
+      EXPECT_EQ(cells[at + 1], cell.attribute);
+    }
+    EXPECT_FALSE(pc::key_waiting());
+    EXPECT_TRUE(host::scripted::tones().empty());
+    EXPECT_EQ(pc::ansi_console_attribute(), 0x07);
+    EXPECT_EQ(character_at(0, 0), ' ');
+  }
+}
+
 }  // namespace

@@ -92,6 +92,24 @@ TEST_F(Interrupts, DacBlockWriteAndRead) {
   EXPECT_EQ(got, all);
 }
 
+// Function 10h/03h: BL 0 makes bit 7 a bright background, 1 a blink again;
+// other values leave it, and power-on has it blink.
+TEST_F(Interrupts, BlinkBitOrBrightBackgrounds) {
+  const pc::Machine& m = pc::machine();
+  EXPECT_TRUE(m.blink_enabled);
+  const struct {
+    std::uint16_t bx;
+    bool blink_enabled;
+  } calls[] = {{0x0000, false}, {0x0002, false}, {0x0001, true}, {0x0000, false}};
+  for (const auto& call : calls) {
+    Registers regs{0x1003, call.bx, 0, 0, 0, nullptr};
+    pc::call_interrupt(0x10, regs);
+    EXPECT_EQ(m.blink_enabled, call.blink_enabled) << "BX " << call.bx;
+  }
+  pc::power_on();
+  EXPECT_TRUE(m.blink_enabled);
+}
+
 TEST_F(Interrupts, FossilPeekAndWait) {
   Registers peek{0x0D00, 0, 0, 0, 0, nullptr};
   pc::call_interrupt(0x14, peek);

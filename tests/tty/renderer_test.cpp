@@ -638,6 +638,26 @@ TEST_F(RendererTest, BbsTerminalsGetBrightColoursByTheirAttributes) {
   }
 }
 
+// With the adapter's blink bit clear (iCE colours), bit 7 is a bright
+// background and nothing blinks, on a BBS terminal as on any other.
+TEST_F(RendererTest, BlinkBitClearMakesBit7ABrightBackground) {
+  ScreenImage image = blank_image();
+  image.cursor_visible = false;
+  image.blink_disabled = true;
+  image.blink_hidden = true;
+  put(image, 0, 0, 'i', 0x9E);  // yellow on light blue
+  EXPECT_FALSE(image_has_blink(image));
+  for (const ColourDepth depth : {ColourDepth::ansi16, ColourDepth::ansi_bbs}) {
+    renderer_reset(*renderer, {depth, true, false, true, glyph_encoding(Charset::cp437), true});
+    ModelTerminal terminal;
+    terminal.cp437 = true;
+    terminal.bbs_colours = depth == ColourDepth::ansi_bbs;
+    terminal.feed(render(image));
+    EXPECT_EQ(terminal.cells[0][0].fg, "16 11");
+    EXPECT_EQ(terminal.cells[0][0].bg, "16 12");
+  }
+}
+
 TEST_F(RendererTest, WithoutAnExactFitOrColouredErasesEveryCellIsDrawn) {
   for (bool fills : {true, false}) {
     renderer_reset(*renderer, {ColourDepth::direct, fills, false, false});

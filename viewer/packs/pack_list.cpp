@@ -7,8 +7,8 @@
 #include "crt/crt.h"
 #include "pack_catalogue.h"
 #include "pack_menu.h"
-#include "pack_piece.h"
 #include "pc/keyboard.h"
+#include "reader/piece_reader.h"
 #include "screen_effects.h"
 #include "selection_loop.h"
 
@@ -111,7 +111,7 @@ void open_piece(const PackEntry& entry) {
   else if (bytes.empty() && entry.state != pack::EntryState::readable)
     refuse("This file cannot be read.");
   else
-    show_pack_piece(bytes, {entry.path.text, entry.path.length});
+    reader::read_piece_whole(bytes, {entry.path.text, entry.path.length});
 }
 
 }  // namespace

@@ -71,6 +71,14 @@ bool read_minutes(const char* value, int& minutes) {
   return true;
 }
 
+bool read_baud(const char* value, long& baud) {
+  unsigned read = 0;
+  if (!read_decimal(value, fastest_baud, read) || (read != 0 && read < slowest_baud))
+    return false;
+  baud = read;
+  return true;
+}
+
 // Takes the option of a run at `argv[i]`; false when it is none, with
 // `refusal` set when it is one but its value will not do.
 bool read_run_option(const CommandLine& line, int argc, const char* const* argv, int& i,
@@ -85,6 +93,10 @@ bool read_run_option(const CommandLine& line, int argc, const char* const* argv,
   } else if (const char* minutes = option_value("--idle", argc, argv, i, missing)) {
     if (!read_minutes(minutes, request.idle_minutes))
       refusal = refuse(line, "idle limit not in minutes from 0 to 1440", minutes);
+  } else if (const char* rate =
+                 line.baud ? option_value("--baud", argc, argv, i, missing) : nullptr) {
+    if (!read_baud(rate, request.baud))
+      refusal = refuse(line, "rate not 0 or bits a second from 300 to 115200", rate);
   } else if (const char* dir = line.applications
                                    ? option_value("--applications", argc, argv, i, missing)
                                    : nullptr) {

@@ -1,6 +1,7 @@
 // The programs' command line, read before the terminal is touched: --help and
 // --version, the options of a run (as a BBS door, the terminal's character
-// set, an idle limit, and for the form generator where its files go), and one
+// set, an idle limit, for the viewer the pace of a piece, and for the form
+// generator where its files go), and one
 // operand for a program that takes it. Anything else is refused with a
 // one-line error and the usage. Without arguments the program runs as it
 // always has.
@@ -15,10 +16,15 @@ struct CommandLine {
   const char* operand;  // the operand's name in the usage, e.g. "DIR"; nullptr when none is taken
   const char* help;     // what --help shows below the usage line
   bool applications;    // takes --applications DIR, where the files it writes go
+  bool baud = false;    // takes --baud RATE, the pace a piece comes in at
 };
 
 // What the terminal reads: as it says of itself, or as the user says.
 enum class CharsetChoice { terminal, cp437, utf8 };
+
+// --baud RATE: 0 (at once), or a modem's bits a second in this range.
+inline constexpr unsigned slowest_baud = 300;
+inline constexpr unsigned fastest_baud = 115200;
 
 // The idle limit of a door when none is given, in minutes.
 inline constexpr unsigned default_door_idle_minutes = 5;
@@ -33,6 +39,7 @@ struct Request {
   CharsetChoice charset = CharsetChoice::terminal;
   int idle_minutes = -1;               // --idle MINUTES, 0 for none; -1 when not given
   const char* applications = nullptr;  // --applications DIR
+  long baud = -1;                      // --baud RATE in bits a second, 0 at once; -1 when not given
 };
 
 Request read_command_line(const CommandLine& line, int argc, const char* const* argv);

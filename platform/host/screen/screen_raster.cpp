@@ -42,9 +42,10 @@ std::uint8_t* cell_line(std::uint8_t* rgba, int row, int column, int y) {
 
 void draw_cell(std::uint8_t* rgba, int row, int column, std::uint8_t code, std::uint8_t attribute,
                const Rgba colours[16], bool text_hidden) {
+  const bool blink_enabled = pc::machine().blink_enabled;
   const Rgba& fg = colours[attribute & 0x0F];
-  const Rgba& bg = colours[(attribute >> 4) & 0x07];
-  const bool hidden = (attribute & 0x80) != 0 && text_hidden;
+  const Rgba& bg = colours[pc::background_colour(attribute, blink_enabled)];
+  const bool hidden = pc::attribute_blinks(attribute, blink_enabled) && text_hidden;
   for (int y = 0; y < cell_height; ++y) {
     const std::uint8_t bits = hidden ? 0 : glyph_rows[code][y];
     std::uint8_t* p = cell_line(rgba, row, column, y);
@@ -91,7 +92,7 @@ bool text_blink_shows() {
   const pc::Machine& m = pc::machine();
   for (std::size_t at = 0; at < pc::text_buffer_size; at += 2) {
     const std::uint8_t attribute = m.text_buffer[at + 1];
-    if ((attribute & 0x80) == 0 || glyph_blank(m.text_buffer[at]))
+    if (!pc::attribute_blinks(attribute, m.blink_enabled) || glyph_blank(m.text_buffer[at]))
       continue;
     if (!(pc::shown_colour(attribute & 0x0F) == pc::shown_colour((attribute >> 4) & 0x07)))
       return true;

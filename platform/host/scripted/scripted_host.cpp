@@ -66,7 +66,7 @@ bool same_picture(const Frame& frame, const pc::Machine& m) {
   return std::equal(frame.cells.begin(), frame.cells.end(), m.text_buffer) &&
          std::equal(frame.dac.begin(), frame.dac.end(), m.dac) &&
          frame.cursor_row == m.cursor_row && frame.cursor_column == m.cursor_column &&
-         frame.cursor_shape == m.cursor_shape;
+         frame.cursor_shape == m.cursor_shape && frame.blink_enabled == m.blink_enabled;
 }
 
 void present() {
@@ -80,6 +80,7 @@ void present() {
   frame.cursor_row = m.cursor_row;
   frame.cursor_column = m.cursor_column;
   frame.cursor_shape = m.cursor_shape;
+  frame.blink_enabled = m.blink_enabled;
   script.frames.push_back(frame);
 }
 

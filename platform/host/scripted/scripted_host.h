@@ -26,6 +26,7 @@ struct Frame {
   std::uint8_t cursor_row;
   std::uint8_t cursor_column;
   std::uint16_t cursor_shape;
+  bool blink_enabled;  // clear: attribute bit 7 is a bright background
 
   std::uint8_t character(int row, int column) const { return cells[pc::cell_offset(row, column)]; }
   std::uint8_t attribute(int row, int column) const {

@@ -43,20 +43,21 @@ bool is_blank(const CellLook& look) {
 std::uint16_t build_want(CellLook want[cell_count], const ScreenImage& image,
                          const TerminalTraits& traits) {
   std::uint32_t colours[16];
-  std::uint32_t backgrounds[8];
+  std::uint32_t backgrounds[16];
   for (std::uint8_t i = 0; i < 16; ++i)
     colours[i] = traits.palette ? terminal_index(i) : terminal_colour(traits.depth, image.rgb[i]);
-  for (std::uint8_t i = 0; i < 8; ++i)
+  for (std::uint8_t i = 0; i < 16; ++i)
     backgrounds[i] = traits.palette ? terminal_index(i) : terminal_background(traits, image.rgb[i]);
   std::uint16_t used = 0;
   for (int i = 0; i < cell_count; ++i) {
     const std::uint8_t code = image.cells[2 * i];
     const std::uint8_t attribute = image.cells[2 * i + 1];
     const int fg_colour = attribute & 0x0F;
-    const int bg_colour = (attribute >> 4) & 0x07;
+    const int bg_colour = pc::background_colour(attribute, !image.blink_disabled);
     const std::uint32_t fg = colours[fg_colour];
     const std::uint32_t bg = backgrounds[bg_colour];
-    const bool hidden = fg == bg || ((attribute & 0x80) != 0 && image.blink_hidden);
+    const bool hidden =
+        fg == bg || (pc::attribute_blinks(attribute, !image.blink_disabled) && image.blink_hidden);
     const bool blank = pc::cp437_blank(code) || hidden;
     want[i] = blank ? CellLook{no_colour, bg, space} : CellLook{fg, bg, code};
     used = static_cast<std::uint16_t>(used | 1u << bg_colour | (blank ? 0u : 1u << fg_colour));
@@ -383,10 +384,12 @@ void image_from_machine(ScreenImage& image, bool blink_hidden) {
   image.cursor_column = m.cursor_column < columns ? m.cursor_column : columns - 1;
   image.cursor_visible = pc::cursor_visible();
   image.blink_hidden = blink_hidden;
+  image.blink_disabled = !m.blink_enabled;
 }
 
 bool same_cells_and_cursor(const ScreenImage& a, const ScreenImage& b) {
-  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_row == b.cursor_row &&
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 &&
+         a.blink_disabled == b.blink_disabled && a.cursor_row == b.cursor_row &&
          a.cursor_column == b.cursor_column && a.cursor_visible == b.cursor_visible;
 }
 
@@ -394,7 +397,7 @@ bool image_has_blink(const ScreenImage& image) {
   for (std::size_t i = 0; i < pc::text_buffer_size; i += 2) {
     const std::uint8_t code = image.cells[i];
     const std::uint8_t attribute = image.cells[i + 1];
-    if ((attribute & 0x80) == 0 || pc::cp437_blank(code))
+    if (!pc::attribute_blinks(attribute, !image.blink_disabled) || pc::cp437_blank(code))
       continue;
     const std::uint8_t* fg = image.rgb[attribute & 0x0F];
     const std::uint8_t* bg = image.rgb[(attribute >> 4) & 0x07];

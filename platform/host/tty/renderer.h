@@ -36,14 +36,15 @@ struct ScreenImage {
   std::uint8_t cursor_row;
   std::uint8_t cursor_column;
   bool cursor_visible;
-  bool blink_hidden;  // blinking cells are in their phase without foreground
+  bool blink_hidden;    // blinking cells are in their phase without foreground
+  bool blink_disabled;  // the adapter's blink bit is clear: bit 7 is a bright background
 };
 
 // The image of the emulated PC as it stands.
 void image_from_machine(ScreenImage& image, bool blink_hidden);
 
-// Whether two images have the same cells and cursor, whatever their colours
-// and blink phase.
+// Whether two images have the same cells (as the blink bit shows them) and
+// cursor, whatever their colours and blink phase.
 bool same_cells_and_cursor(const ScreenImage& a, const ScreenImage& b);
 
 // Whether a cell that blinks shows anything that blinking would change.
