@@ -52,8 +52,8 @@ bool count_work(Walk& walk, std::size_t bytes) {
   if (walk.work <= work_limit)
     return true;
   if (!walk.stopped)
-    say(*walk.problem, "it unpacks to more than %llu MB: the files after the first %u are not read",
-        static_cast<unsigned long long>(work_limit >> 20), walk.places - 1);
+    say(*walk.problem, "it unpacks to more than %llu MB: only its first %u files are listed",
+        static_cast<unsigned long long>(work_limit >> 20), walk.places);
   walk.stopped = true;
   return false;
 }

@@ -153,6 +153,16 @@ TEST_F(PackSource, ABombIsReadOnlyUpToTheBoundAndTheFilesAfterItStillCount) {
   EXPECT_EQ(listing.entries[1].bytes, "after");
 }
 
+TEST_F(PackSource, AListingStopsAtItsBoundOfFilesAndSaysSo) {
+  std::vector<File> files;
+  for (std::size_t i = 0; i < pack::entry_limit + 10; ++i)
+    files.push_back({.name = "F" + std::to_string(i) + ".TXT", .bytes = "f"});
+  const Listing listing = list(file("many.zip", pack_test::zip(files)));
+  EXPECT_FALSE(listing.whole);
+  EXPECT_EQ(listing.entries.size(), pack::entry_limit);
+  EXPECT_EQ(listing.problem, "only its first 4096 files are listed");
+}
+
 TEST_F(PackSource, EncryptedFilesAreListedAsSuchAndNotRead) {
   const Listing listing = list(file(
       "locked.zip",
