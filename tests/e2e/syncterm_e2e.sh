@@ -9,10 +9,13 @@
 #          call dropped in the middle of a piece and of a save
 #   time   the caller's time running out
 #   idle   the idle limit
-# Usage: syncterm_e2e.sh SYNCTERM shell|door|time|idle
+#   packs  as a door on a folder of packs' zips: the packs, a pack's list by
+#          its SAUCE titles, a piece read whole, back to the packs
+# Usage: syncterm_e2e.sh SYNCTERM shell|door|time|idle|packs
 set -uo pipefail
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/syncterm.sh"
+source "$(dirname "$E2E_LIB")/packs.sh"
 
 syncterm=$1 part=$2
 litview=$E2E_BIN_litview appform=$E2E_BIN_appform pc_screen=$E2E_BIN_pc_screen
@@ -234,6 +237,13 @@ case $part in
     door_wait_end
     expect_door_status 0
     [[ -z $(ls -A "$E2E_DIR/apps") ]] || e2e_fail "an idle run left $(ls -A "$E2E_DIR/apps")"
+    ;;
+  packs)
+    make_tide_pack "$E2E_DIR/tide"
+    door_start "$E2E_DIR" 30 "$litview" "$E2E_DIR/tide/folder"
+    walk_tide_packs
+    door_wait_end
+    expect_door_status 0
     ;;
   *)
     e2e_fail "no part $part"
