@@ -26,6 +26,11 @@ constexpr std::uint8_t cyan = 3;
 constexpr std::uint8_t light_red = 12;
 constexpr std::uint8_t light_blue = 9;
 
+struct ListPlace {
+  std::uint16_t selected;
+  std::uint16_t window_first;
+};
+
 constexpr char blanks[] = "                                                          ";
 static_assert(sizeof blanks - 1 >= status_width);
 
@@ -62,6 +67,10 @@ void paint_bar(const ListSource& source, const ListPlace& place) {
   attribute_run(row, columns.author, bar_attribute_1, author_width, 0);
 }
 
+// What the status row adds for a file longer than the pack source reads.
+constexpr std::string_view first_bytes_note = " (its first 16 MB)";
+static_assert(pack::piece_limit == 16 * 1024 * 1024, "the note names the bound");
+
 // The chosen file's place in the pack, and what keeps it from being read.
 void paint_status(const ListSource& source, const ListPlace& place) {
   crt::console_background(0);
@@ -72,7 +81,7 @@ void paint_status(const ListSource& source, const ListPlace& place) {
     const PackEntry& entry = source.entries[place.selected];
     text = {entry.path.text, entry.path.length};
     if (entry.state == pack::EntryState::too_large)
-      note = " (its first 16 MB)";
+      note = first_bytes_note;
   }
   text = text.substr(0, status_width - note.size());
   paint_field(status_column, status_row, status_width, text);
@@ -114,9 +123,9 @@ void open_piece(const PackEntry& entry) {
     reader::read_piece_whole(bytes, {entry.path.text, entry.path.length});
 }
 
-}  // namespace
-
-void move_by(ListPlace& at, int delta, std::uint16_t count, std::uint16_t rows) {
+// Moves the place by `delta` entries (either way) among `count`, keeping
+// the bar inside the window.
+void move_by(ListPlace& at, int delta, std::uint16_t count) {
   if (count == 0)
     return;
   const int last = count - 1;
@@ -124,11 +133,13 @@ void move_by(ListPlace& at, int delta, std::uint16_t count, std::uint16_t rows) 
   int first = at.window_first;
   if (selected < first)
     first = selected;
-  if (selected >= first + rows)
-    first = selected - rows + 1;
+  if (selected >= first + list_rows)
+    first = selected - list_rows + 1;
   at.selected = static_cast<std::uint16_t>(selected);
   at.window_first = static_cast<std::uint16_t>(first);
 }
+
+}  // namespace
 
 void refuse(std::string_view why) {
   crt::console_color(light_blue);
@@ -192,7 +203,7 @@ void list_loop(const ListSource& source) {
                (crt::upper_case(code) >= 'A' && crt::upper_case(code) <= 'Z')) {
       delta = next_starting_with(source, place, code) - place.selected;
     }
-    move_by(place, delta, source.count, list_rows);
+    move_by(place, delta, source.count);
   }
 }
 

@@ -12,11 +12,6 @@
 
 namespace viewer::packs {
 
-struct ListPlace {
-  std::uint16_t selected;
-  std::uint16_t window_first;
-};
-
 struct ListSource {
   const PackEntry* entries;
   std::uint16_t count;
@@ -34,10 +29,6 @@ void list_loop(const ListSource& source);
 
 // The list of another pack's pieces, opened with its own piece display.
 void pack_list_loop();
-
-// Moves the place by `delta` entries (either way) among `count`, keeping
-// the bar inside the window of `rows` rows.
-void move_by(ListPlace& place, int delta, std::uint16_t count, std::uint16_t rows);
 
 // A line over the menu's row 23, then the press-any-key prompt.
 void refuse(std::string_view why);
