@@ -71,11 +71,12 @@ std::size_t step_end(const Piece& piece, std::size_t at, std::uint64_t elapsed_m
     const std::size_t row = 2 * static_cast<std::size_t>(std::max(piece.width, narrowest_canvas));
     return std::min(at + row - at % row, size);
   }
-  const auto line_end =
-      std::find(piece.content.begin() + static_cast<std::ptrdiff_t>(at), piece.content.end(), '\n');
-  return line_end == piece.content.end()
-             ? size
-             : static_cast<std::size_t>(line_end - piece.content.begin()) + 1;
+  // A line longer than a block comes in a block a step.
+  const std::span<const std::uint8_t> ahead =
+      piece.content.subspan(at, std::min(size - at, at_once_block));
+  const auto line_end = std::find(ahead.begin(), ahead.end(), '\n');
+  const auto taken = static_cast<std::size_t>(line_end - ahead.begin());
+  return at + (line_end == ahead.end() ? taken : taken + 1);
 }
 
 // The piece comes in, the window following its last row; a key shows the
