@@ -202,15 +202,17 @@ int count_parameter(const AnsiDriverState& sequence, std::size_t index) {
 }
 
 // The screen is cleared whole; a canvas only as far as it has been drawn on
-// since its last clear, and at least a screen's worth, so that a clear costs
-// what it clears.
+// since its last clear, and at least a screen's worth, and not at all when
+// that clear left it so, so that a clear costs what it clears.
 void clear_and_home(Pen& pen, std::uint8_t attribute) {
-  if (pen.canvas == nullptr) {
+  AnsiCanvas* const canvas = pen.canvas;
+  if (canvas == nullptr) {
     fill_rows(pen, pen.rows, attribute);
-  } else {
-    fill_rows(pen, std::min(pen.rows, std::max(pen.canvas->rows_to_clear, screen_rows)), attribute);
-    pen.canvas->rows_to_clear = 0;
-    pen.canvas->rows_reached = 0;
+  } else if (canvas->rows_to_clear > 0 || canvas->blank_attribute != attribute) {
+    fill_rows(pen, std::min(pen.rows, std::max(canvas->rows_to_clear, screen_rows)), attribute);
+    canvas->rows_to_clear = 0;
+    canvas->rows_reached = 0;
+    canvas->blank_attribute = attribute;
   }
   pen.row = 0;
   pen.column = 0;
@@ -524,6 +526,7 @@ void ansi_canvas_reset(AnsiCanvas& canvas) {
   canvas.cursor_column = 0;
   canvas.rows_reached = 0;
   canvas.rows_to_clear = 0;
+  canvas.blank_attribute = power_on_attribute;
   canvas.overflowed = false;
   canvas.driver = AnsiDriverState{};
   Pen pen{0, 0, canvas.driver, canvas.cells, canvas.columns, canvas.rows, &canvas};

@@ -49,8 +49,9 @@ struct AnsiCanvas {
   int rows = 0;
   int cursor_row = 0;
   int cursor_column = 0;
-  int rows_reached = 0;   // rows from the top that have been drawn on or held the cursor
+  int rows_reached = 0;   // rows from the top down to the lowest drawn on
   int rows_to_clear = 0;  // rows a clear must blank: those drawn on since the last one
+  std::uint8_t blank_attribute = 0x07;  // of the blanks the last clear left
   bool overflowed = false;
   AnsiDriverState driver;
 };

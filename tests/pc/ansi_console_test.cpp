@@ -508,6 +508,14 @@ TEST_F(AnsiConsole, CanvasOfItsOwnSize) {
        0,
        false,
        {{29, 0, ' ', 0x17}, {0, 0, ' ', 0x17}, {35, 0, ' ', 0x07}}},
+      {"a clear in another colour blanks the first screen again",
+       80,
+       esc + "[44m" + esc + "[2J" + esc + "[40m" + esc + "[2J",
+       0,
+       0,
+       0,
+       false,
+       {{24, 79, ' ', 0x07}, {0, 0, ' ', 0x07}}},
       {"a bell and a cursor report act on nothing", 80, "\a" + esc + "[6n", 0, 0, 0, false, {}},
   };
   for (const auto& c : cases) {

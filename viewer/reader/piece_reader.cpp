@@ -19,6 +19,9 @@ long piece_pace = line_pace;
 
 // At a modem's rate the screen is shown this often, with what came meanwhile.
 constexpr std::uint32_t rate_tick_ms = 20;
+// What is drawn at once comes in blocks of this many bytes, a look at the
+// keyboard between them.
+constexpr std::size_t at_once_block = 64 * 1024;
 constexpr unsigned bits_a_byte = 10;  // with its start and stop bits
 constexpr std::uint16_t hidden_cursor = 0x2000;
 constexpr std::uint8_t key_sauce = 'S';
@@ -58,8 +61,6 @@ Piece piece_of(const sauce::SauceRecord& record, std::span<const std::uint8_t> f
 // after what a modem's rate brings by `elapsed_ms`.
 std::size_t step_end(const Piece& piece, std::size_t at, std::uint64_t elapsed_ms) {
   const std::size_t size = piece.content.size();
-  if (piece_pace == 0)
-    return size;
   if (piece_pace > 0) {
     const std::uint64_t due =
         elapsed_ms * static_cast<std::uint64_t>(piece_pace) / (bits_a_byte * 1000);
@@ -70,36 +71,41 @@ std::size_t step_end(const Piece& piece, std::size_t at, std::uint64_t elapsed_m
     const std::size_t row = 2 * static_cast<std::size_t>(std::max(piece.width, narrowest_canvas));
     return std::min(at + row - at % row, size);
   }
-  const auto line_end =
-      std::find(piece.content.begin() + static_cast<std::ptrdiff_t>(at), piece.content.end(), '\n');
-  return line_end == piece.content.end()
-             ? size
-             : static_cast<std::size_t>(line_end - piece.content.begin()) + 1;
+  // A line longer than a block comes in a block a step.
+  const std::span<const std::uint8_t> ahead =
+      piece.content.subspan(at, std::min(size - at, at_once_block));
+  const auto line_end = std::find(ahead.begin(), ahead.end(), '\n');
+  const auto taken = static_cast<std::size_t>(line_end - ahead.begin());
+  return at + (line_end == ahead.end() ? taken : taken + 1);
 }
 
 // The piece comes in, the window following its last row; a key shows the
-// rest at once. False when that key was Esc.
+// rest at once, drawn a block at a time so that Esc still answers whatever
+// the piece holds. False when Esc was pressed.
 bool pace_in(const Piece& piece, CanvasWindow& window) {
-  const std::uint32_t pause = piece_pace > 0 ? rate_tick_ms : piece_pace == 0 ? 0 : line_pause_ms;
+  const std::uint32_t pause = piece_pace > 0 ? rate_tick_ms : line_pause_ms;
+  bool at_once = piece_pace == 0;
   std::uint64_t elapsed_ms = 0;
   std::size_t at = 0;
-  bool stay = true;
   while (at < piece.content.size() && !canvas_cut()) {
-    if (crt::console_key_pressed()) {
-      stay = !pc::key_waiting() || pc::take_key() != pc::key::escape;
-      break;
+    if (crt::console_key_pressed() && pc::key_waiting() &&
+        (!at_once || pc::peek_key() == pc::key::escape)) {
+      if (pc::take_key() == pc::key::escape)
+        return false;
+      at_once = true;
     }
-    const std::size_t next = step_end(piece, at, elapsed_ms);
+    const std::size_t next = at_once ? std::min(at + at_once_block, piece.content.size())
+                                     : step_end(piece, at, elapsed_ms);
     canvas_draw(piece.content, at, next);
     at = next;
     window.top = last_top();
-    show_window(window);
-    crt::console_delay(static_cast<std::uint16_t>(pause));
-    elapsed_ms += pause;
+    if (!at_once) {
+      show_window(window);
+      crt::console_delay(static_cast<std::uint16_t>(pause));
+      elapsed_ms += pause;
+    }
   }
-  canvas_draw(piece.content, at, piece.content.size());
-  window.top = last_top();
-  return stay;
+  return true;
 }
 
 bool is_leave_key(std::uint16_t key) {
