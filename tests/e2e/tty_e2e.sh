@@ -173,15 +173,19 @@ meta_out="$(cat -v "$E2E_DIR/meta.out")"
 
 # -- The palette on the wire, and the user's put back on every way out ------
 # tmux answers for none of its colours, so the test types what a terminal
-# that does answers as the probe starts: colour i is rgb:iiii/0000/ffff. The
+# that does answers as the probe starts: colour i is rgb:iiii/0000/ffff, and
+# then the colours the start sets to see whether they are taken, as set. The
 # probe shows all sixteen, so all are set, and all put back.
 palette_answers=""
 palette_restore=$'\e]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\e\\\e]4;'
 for i in $(seq 0 15); do
   h="$(printf %x "$i")"
   palette_answers+=$'\e]4;'"$i;rgb:$h$h$h$h/0000/ffff"$'\e\\'
-  palette_restore+="$i;rgb:$h/0/f"
+  palette_restore+="$i;rgb:$h$h/00/ff"
   ((i < 15)) && palette_restore+=";"
+done
+for set in 0:01/02/03 0:04/05/06 8:07/08/09; do
+  palette_answers+=$'\e]4;'"${set%%:*};rgb:${set#*:}"$'\e\\'
 done
 palette_restore+=$'\e\\'
 # The palette was set in the output and then given back, nothing set after.

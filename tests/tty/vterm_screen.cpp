@@ -87,15 +87,29 @@ void VtermScreen::operating_system_command(const std::string& text) {
     reset_palette();
     return;
   }
+  int pairs = 0;
+  osc_palette::for_each_pair(text, [&](int, const std::string&) { ++pairs; });
+  const bool as_mlterm = colour_sets == ColourSets::as_mlterm;
+  if (colour_sets == ColourSets::none || (as_mlterm && pairs > 1))
+    return;
   osc_palette::for_each_pair(text, [&](int index, const std::string& spec) {
     osc_palette::Component c[3];
-    if (index < 0 || index >= 16 || !osc_palette::read_rgb(spec, c))
+    if (index < 0 || index >= 16 || !osc_palette::read_rgb(spec, c) ||
+        (as_mlterm && (c[0].most < 0xFF || c[1].most < 0xFF || c[2].most < 0xFF)))
       return;
     palette_[index] = direct_colour(static_cast<unsigned>(c[0].value * 255 / c[0].most),
                                     static_cast<unsigned>(c[1].value * 255 / c[1].most),
                                     static_cast<unsigned>(c[2].value * 255 / c[2].most));
     palette_set_ = true;
   });
+}
+
+std::string VtermScreen::colour_answer(int index) const {
+  char text[24];
+  const std::uint32_t c = palette_[index];
+  std::snprintf(text, sizeof text, "rgb:%04x/%04x/%04x", (c >> 16 & 0xFF) * 0x101,
+                (c >> 8 & 0xFF) * 0x101, (c & 0xFF) * 0x101);
+  return text;
 }
 
 // OSC strings are taken out and read here; the rest goes to libvterm.
