@@ -357,6 +357,19 @@ TEST(PaletteOnTheWire, CtrlCLeavesNoAnswerForTheShellHoweverLateTheAnswersCome) 
   }
 }
 
+// Answers that take longer than the start waits for them: Ctrl+C as the run
+// starts ends it before any has come, and the end takes them in as they do.
+TEST(PaletteOnTheWire, CtrlCAtTheStartLeavesNoAnswerForTheShellWhenTheyTakeOverASecond) {
+  FarTerminal terminal;
+  terminal.answers_colours = true;
+  terminal.delay_us = 700'000;
+  ASSERT_TRUE(terminal.start(fade_until_key, EndScreen::restore));
+  terminal.type("\x03");
+  const int status = terminal.play_to_end();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(terminal.left_for_shell(), "");
+}
+
 TEST(PaletteOnTheWire, At9600BitsASecondNoFrameWaitsBehindAnotherAndTheFadeEndsExact) {
   FarTerminal terminal;
   terminal.answers_colours = true;
