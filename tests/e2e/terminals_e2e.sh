@@ -18,7 +18,9 @@ pack=$LITPACK_SOURCE_DIR/pack
 # screen and a cell's width and height in pixels, and the command line that
 # gives it an 80x25 grid at the screen's top left in DejaVu Sans Mono of 16
 # pixels (12 points at Xvfb's 96 dpi), with no scroll bar and no padding that
-# it lets go, followed by the command it runs.
+# it lets go, followed by the command it runs; `focus` where it takes Alt
+# only when its window has the focus (xterm takes no keys at all when given
+# it without a window manager, the rest take keys either way).
 font="DejaVu Sans Mono"
 case $terminal in
   xterm) program=xterm grid="0 0 10 19"  # 800x475
@@ -35,7 +37,7 @@ case $terminal in
     command=(lxterminal --no-remote --geometry=80x25 -e) ;;  # ~/.config/lxterminal
   st) program=st grid="2 2 10 19"  # its border of 2 pixels is built in
     command=(st -g 80x25+0+0 -f "$font:pixelsize=16" -e) ;;
-  alacritty) program=alacritty grid="0 0 10 19"  # on Mesa's software OpenGL
+  alacritty) program=alacritty grid="0 0 10 19" focus=1  # on Mesa's software OpenGL
     command=(alacritty --config-file /dev/null -o "font.normal.family=$font" -o font.size=12
              -o window.dimensions.columns=80 -o window.dimensions.lines=25
              -o window.padding.x=0 -o window.padding.y=0 -e) ;;
@@ -79,22 +81,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 1 -screen 0 1024x600x24 -nolisten tcp -noreset >"$E2E_DIR/display" \
+Xvfb -displayfd 1 -screen 0 1024x600x24 -dpi 96 -nolisten tcp -noreset >"$E2E_DIR/display" \
   2>"$E2E_DIR/xvfb.log" &
 xvfb_pid=$!
 e2e_wait_until "Xvfb to take a display" test -s "$E2E_DIR/display"
 export DISPLAY=:$(head -n 1 "$E2E_DIR/display")
 
-mkfifo "$E2E_DIR/steps"
-
 # As a user's terminal starts: none of this test's terminal in its
-# environment, its settings in a home of its own.
+# environment, its settings in a home of its own. Its shell is the session
+# that runs the programs, one for each line written into `steps`.
+mkfifo "$E2E_DIR/steps"
 env -u COLORTERM -u TERM -u TMUX -u TMUX_PANE -u WAYLAND_DISPLAY -u VTE_VERSION \
   -u KITTY_WINDOW_ID -u TERM_PROGRAM -u TERM_PROGRAM_VERSION \
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
   XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/runtime" \
-  DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1 \
-  "${command[@]}" bash "$(dirname "$0")/terminal_session.sh" "$E2E_DIR" "${user_palette[@]}" >"$E2E_DIR/terminal.log" 2>&1 &
+  DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 GDK_BACKEND=x11 GDK_SCALE=1 \
+  WINIT_X11_SCALE_FACTOR=1 LIBGL_ALWAYS_SOFTWARE=1 \
+  "${command[@]}" bash "$(dirname "$0")/terminal_session.sh" "$E2E_DIR" "${user_palette[@]}" \
+  >"$E2E_DIR/terminal.log" 2>&1 &
 terminal_pid=$!
 
 read -r left top width height <<<"$grid"
@@ -128,11 +132,14 @@ if ! (_e2e_until "$E2E_WAIT" "the grid's corners" _cells_show 1,1,"$mark",- 25,8
   e2e_fail "$terminal: the grid is not where the table says (left top width height: $grid);
 its corners are in the box (x y width height) $(xwd -root -silent | "$cell_pixels" box "$mark")"
 fi
-# There being no window manager, the terminal's window is given the focus
-# here: some (alacritty) take no modifiers without it.
+# There being no window manager, keys go to the window under the pointer;
+# one that takes no modifiers unless it has the focus is given it.
 xdotool mousemove $((left + 40 * width)) $((top + 12 * height)) || e2e_fail "xdotool mousemove"
-window=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
-xdotool windowfocus --sync "$window" || e2e_fail "$terminal: its window $window takes no focus"
+if [[ -n ${focus-} ]]; then
+  window=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+  [[ $window =~ ^[1-9][0-9]*$ ]] && xdotool windowfocus --sync "$window" \
+    || e2e_fail "$terminal: its window ('$window') takes no focus"
+fi
 
 keys() { xdotool key --delay 100 "$@"; }
 
