@@ -97,7 +97,8 @@ env -u COLORTERM -u TERM -u TMUX -u TMUX_PANE -u WAYLAND_DISPLAY -u VTE_VERSION 
   XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/runtime" \
   DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 GDK_BACKEND=x11 GDK_SCALE=1 \
   WINIT_X11_SCALE_FACTOR=1 LIBGL_ALWAYS_SOFTWARE=1 \
-  "${command[@]}" bash "$(dirname "$0")/terminal_session.sh" "$E2E_DIR" "${user_palette[@]}" \
+  "${command[@]}" bash "$(dirname "$0")/terminal_session.sh" "$E2E_DIR" "$E2E_TTY_QUEUE" \
+  "${user_palette[@]}" \
   >"$E2E_DIR/terminal.log" 2>&1 &
 terminal_pid=$!
 
@@ -112,7 +113,9 @@ _cells_show() {
 
 # Where the program has ended, says so.
 ended() {
-  [[ -s $E2E_DIR/status ]] && echo " (the program ended, exit status $(cat "$E2E_DIR/status"))"
+  local status left
+  [[ -s $E2E_DIR/status ]] && read -r status left <"$E2E_DIR/status" \
+    && echo " (the program ended, exit status $status)"
 }
 
 expect_cells() {  # what cell...
@@ -150,12 +153,14 @@ start() {  # program dir
   e2e_wait_until "$1 to start" test -s "$E2E_DIR/pid"
 }
 
-# Waits for the end of the run; checks its exit status and the user's
-# colours back.
+# Waits for the end of the run; checks its exit status, that it left no
+# bytes for the shell to read, and the user's colours back.
 expect_end() {  # status what
   e2e_wait_until "the end of the run ($2)" test -s "$E2E_DIR/status"
-  [[ $(cat "$E2E_DIR/status") == "$1" ]] \
-    || e2e_fail "$terminal: exit status $(cat "$E2E_DIR/status") after $2, expected $1"
+  local status left
+  read -r status left <"$E2E_DIR/status"
+  [[ $status == "$1" ]] || e2e_fail "$terminal: exit status $status after $2, expected $1"
+  [[ $left == 0 ]] || e2e_fail "$terminal: $left bytes left for the shell after $2"
   local cells=() i
   for i in {0..15}; do cells+=("1,$((i + 1)),${user_palette[i]},-"); done
   expect_cells "the user's colours back after $2" "${cells[@]}"
