@@ -19,8 +19,8 @@ pack=$LITPACK_SOURCE_DIR/pack
 # gives it an 80x25 grid at the screen's top left in DejaVu Sans Mono of 16
 # pixels (12 points at Xvfb's 96 dpi), with no scroll bar and no padding that
 # it lets go, followed by the command it runs; `focus` where it takes Alt
-# only when its window has the focus (xterm takes no keys at all when given
-# it without a window manager, the rest take keys either way).
+# only when its window has the focus (xterm, given the focus without a window
+# manager, takes no keys at all; the rest take keys either way).
 font="DejaVu Sans Mono"
 case $terminal in
   xterm) program=xterm grid="0 0 10 19"  # 800x475
@@ -173,7 +173,9 @@ viewer_to_menu() {
     2,1,"$black","$light_grey" 2,23,"$black","$white" 2,40,"$black",- \
     3,2,"$black","$light_blue" 3,5,"$black","$white"
   keys 1
-  # The logo's blocks, a light grey bar, the blue bar, the list and the credits.
+  # The logo's white and light grey blocks, the blue bar on the first piece
+  # and black beside it, the next piece in cyan, the credits in dark grey and
+  # white.
   expect_cells "the menu's colours after its fade-in" \
     3,14,"$white",- 5,14,"$light_grey",- \
     12,13,"$blue","$white" 12,21,"$blue",- 12,5,"$black",- 13,13,"$black","$cyan" \
