@@ -167,9 +167,10 @@ TEST(PaletteOnTheWire, ATerminalThatShowsItsColoursSetFadesByThemAndGetsItsOwnBa
   };
   for (const Case c :
        {Case{"as xterm", Sets::as_xterm, "\x1b\\"}, Case{"as mlterm", Sets::as_mlterm, "\x1b\\"},
+        Case{"as st, which sets the first of several alone", Sets::as_st, "\x1b\\"},
         Case{"as urxvt, its answers ended by a lone ESC", Sets::as_xterm, "\x1b"}}) {
     SCOPED_TRACE(c.what);
-    const PaletteForm form = c.sets == Sets::as_mlterm ? PaletteForm::single : PaletteForm::several;
+    const PaletteForm form = c.sets == Sets::as_st ? PaletteForm::single : PaletteForm::several;
     FarTerminal terminal;
     terminal.answers_colours = true;
     terminal.screen.colour_sets = c.sets;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,13 +81,14 @@ TEST(TerminalPalette, ColoursGoAsTheScreensOwnValuesInTheFormTheTerminalTakes) {
   EXPECT_EQ(palette_text(rgb, 0, PaletteForm::single), "");
 }
 
-TEST(TerminalPalette, AllSixteenColoursTakeUnder300BytesInOneSequence) {
+TEST(TerminalPalette, AllSixteenColoursTakeUnder300BytesSevenASequence) {
   std::uint8_t rgb[16][3];
   for (int c = 0; c < 16; ++c)
     for (int k = 0; k < 3; ++k)
       rgb[c][k] = static_cast<std::uint8_t>(0x11 * (1 + c % 15));
   const std::string several = palette_text(rgb, 0xFFFF, PaletteForm::several);
-  EXPECT_EQ(several.size(), 251u);
+  EXPECT_EQ(several.size(), 261u);
+  EXPECT_EQ(std::count(several.begin(), several.end(), '\x1b'), 6);
   EXPECT_EQ(palette_text(rgb, 0xFFFF, PaletteForm::single).size(), palette_capacity);
   for (int c = 0; c < 16; ++c)
     EXPECT_NE(
@@ -111,7 +113,7 @@ TEST(TerminalPalette, TheProbeTellsTheFormATerminalShowsColoursSetIn) {
        true,
        PaletteForm::several},
       {"as kitty, in two", {"01/02/03", "04/05/06", "07/08/09"}, true, PaletteForm::several},
-      {"as mlterm, one a sequence",
+      {"as st, the first of several alone",
        {"01/02/03", "01/02/03", "7f/7f/7f"},
        true,
        PaletteForm::single},

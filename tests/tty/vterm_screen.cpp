@@ -87,15 +87,21 @@ void VtermScreen::operating_system_command(const std::string& text) {
     reset_palette();
     return;
   }
-  int pairs = 0;
-  osc_palette::for_each_pair(text, [&](int, const std::string&) { ++pairs; });
-  const bool as_mlterm = colour_sets == ColourSets::as_mlterm;
-  if (colour_sets == ColourSets::none || (as_mlterm && pairs > 1))
+  if (colour_sets == ColourSets::none)
     return;
+  int pairs = 0;
   osc_palette::for_each_pair(text, [&](int index, const std::string& spec) {
     osc_palette::Component c[3];
-    if (index < 0 || index >= 16 || !osc_palette::read_rgb(spec, c) ||
-        (as_mlterm && (c[0].most < 0xFF || c[1].most < 0xFF || c[2].most < 0xFF)))
+    const auto taken_digits = [&] {
+      for (const osc_palette::Component& k : c) {
+        if (colour_sets == ColourSets::as_mlterm && k.most != 0xFF && k.most != 0xFFFF)
+          return false;
+      }
+      return true;
+    };
+    if (++pairs > 1 && colour_sets == ColourSets::as_st)
+      return;
+    if (index < 0 || index >= 16 || !osc_palette::read_rgb(spec, c) || !taken_digits())
       return;
     palette_[index] = direct_colour(static_cast<unsigned>(c[0].value * 255 / c[0].most),
                                     static_cast<unsigned>(c[1].value * 255 / c[1].most),

@@ -33,9 +33,9 @@ class VtermScreen {
   bool palette_set() const { return palette_set_; }
 
   // The colours set it takes: several in one OSC 4, in any digits, as xterm
-  // does; one a sequence, in two digits a component or more, as mlterm
-  // does; or none.
-  enum class ColourSets : std::uint8_t { as_xterm, as_mlterm, none };
+  // does; several, in two or four digits a component alone, as mlterm does;
+  // only the first of several, as st does; or none.
+  enum class ColourSets : std::uint8_t { as_xterm, as_mlterm, as_st, none };
   ColourSets colour_sets = ColourSets::as_xterm;
 
   // Colour `index` as xterm answers for it: "rgb:RRRR/GGGG/BBBB".

@@ -83,15 +83,20 @@ struct Pair {
   PaletteColour colour;
 };
 
-// The pairs in `form`: in one OSC 4, or each in its own.
+// The pairs in `form`: several in an OSC 4, or each in its own. Several
+// are at most seven, fifteen parameters with the 4: alacritty's parser
+// drops a sequence of more than sixteen whole.
+constexpr std::size_t most_pairs_in_sequence = 7;
+
 char* put_pairs(char* p, std::span<const Pair> pairs, PaletteForm form) {
+  const std::size_t in_sequence = form == PaletteForm::single ? 1 : most_pairs_in_sequence;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const bool first = i == 0 || form == PaletteForm::single;
+    const bool first = i % in_sequence == 0;
     p = put_text(p, first ? "\x1b]4;" : ";");
     p = put_number(p, static_cast<unsigned>(pairs[i].index));
     *p++ = ';';
     p = put_colour(p, pairs[i].colour);
-    if (i + 1 == pairs.size() || form == PaletteForm::single)
+    if (i + 1 == pairs.size() || (i + 1) % in_sequence == 0)
       p = put_text(p, "\x1b\\");
   }
   return p;

@@ -24,7 +24,7 @@ inline constexpr char palette_query[] =
 inline constexpr std::size_t palette_query_size = sizeof palette_query - 1;
 
 // How a terminal takes colours set: several in one OSC 4, as xterm does, or
-// one a sequence, as mlterm does, which ignores an OSC 4 that sets more.
+// one a sequence, as st does, which sets the first of several alone.
 enum class PaletteForm : std::uint8_t { several, single };
 
 // A colour as X11's rgb:R/G/B says it: each component a fraction of its most,
@@ -44,7 +44,7 @@ bool parse_palette_answer(const std::uint8_t* text, std::size_t length, int& ind
 // (a bit for each) the values of `rgb` (by PC colour, 8 bits a component, as
 // the screen image has them), in `form`: each as rgb:RR/GG/BB, the form
 // that every terminal which sets colours takes, and the very values that
-// 24-bit colour would draw. Several in one sequence take at most 251 bytes.
+// 24-bit colour would draw. Several a sequence take at most 261 bytes.
 inline constexpr std::size_t palette_capacity = 326;
 char* put_palette(char* p, const std::uint8_t rgb[16][3], std::uint16_t colours, PaletteForm form);
 
