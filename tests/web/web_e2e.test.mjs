@@ -327,15 +327,18 @@ test(
           await context.addInitScript(init);
         const page = await context.newPage();
         await page.goto(chrome.server.url + name);
+        // Announced as an alert, in a visitor's words.
+        const alert = page.getByRole('alert');
         await page.waitForFunction(
-            () => document.getElementById('status').className === 'failure', null,
+            () => document.getElementById('failure').textContent !== '', null,
             {timeout: first_screen_ms});
-        assert.match(await page.textContent('#status'), says, `${name}, ${what}`);
-        const in_front = await page.evaluate(() => {
-          const status = document.getElementById('status');
-          const box = status.getBoundingClientRect();
+        const told = await alert.textContent();
+        assert.match(told, says, `${name}, ${what}`);
+        assert.doesNotMatch(told, /\bmake\b|build/, `${name}, ${what}: words for a developer`);
+        const in_front = await alert.evaluate((failure) => {
+          const box = failure.getBoundingClientRect();
           return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2) ===
-              status;
+              failure;
         });
         assert.ok(in_front, `${name}, ${what}: the message is hidden`);
         await context.close();

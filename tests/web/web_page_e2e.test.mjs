@@ -3,6 +3,8 @@
 // screen sharp at any window size, text from every input path, and the
 // screen's text for a screen reader.
 import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 import {inflateSync} from 'node:zlib';
 
@@ -107,6 +109,58 @@ test('a phone: the viewer by taps alone, its screen read out', async () => {
   await fits(page);
   await ended_well(page);
 });
+
+// The words of each line of a piece whose only escape sequences set colours,
+// as a screen reader should read them: its box lines and shades left out.
+function piece_words(base_name) {
+  return readFileSync(join(process.env.LITPACK_SOURCE_DIR, 'pack', `${base_name}.lit`), 'latin1')
+      .split(/\r?\n/)
+      .map((line) => words(line.replace(/\x1B\[[0-9;]*m/g, '').replace(/[\x80-\xFF]/g, ' ')))
+      .filter((line) => line);
+}
+const words = (text) => text.replace(/\s+/g, ' ').trim();
+
+test(
+    'a screen reader is told which piece opened and how long it is, and can read every line of it',
+    async () => {
+      const page = await chrome.page('litview.html');
+      await until(page, 'prompt', shows('Choose menu interface :'), first_screen_ms);
+      await page.keyboard.press('1');
+      const entries = catalogue();
+      const chosen = entries.findIndex(([base_name]) => base_name === 'AS-LETTR');
+      await until_read(page, 'menu', reads(entries[0][1]));
+      for (let i = 1; i <= chosen; ++i) {
+        await page.keyboard.press('ArrowDown');
+        await until_read(
+            page, `bar on entry ${i + 1}`,
+            (region) => region.some((row) => row.marked && row.text.includes(entries[i][1])));
+      }
+      await page.keyboard.press('Enter');
+      const said = page.getByRole('status').filter({hasText: 'opens'});
+      await said.waitFor({timeout: wait_ms});
+      assert.equal(
+          await said.textContent(),
+          'AS-LETTR.lit opens: 47 lines, kept in the screen\'s text until the next screen.');
+      await until(page, 'end of the piece', shows('[[ Press Any Key ]]'), scaled(60000));
+      await until_read(page, 'the end of the piece', reads('[[ Press Any Key ]]'));
+
+      // Every line, the first screenful's among them, in Chromium's
+      // accessibility tree, in the order of the piece.
+      const cdp = await page.context().newCDPSession(page);
+      const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+      const read = nodes.filter((node) => node.role?.value === 'StaticText')
+                       .map((node) => words(node.name?.value ?? ''))
+                       .filter((text) => text);
+      const lines = piece_words('AS-LETTR');
+      assert.ok(lines.includes('LETTER TO LOWER MILL') && lines.length > 30, 'the fixture changed');
+      let at = 0;
+      for (const line of lines) {
+        const found = read.indexOf(line, at);
+        assert.ok(found >= 0, `"${line}" is not read, or not after the line before it`);
+        at = found + 1;
+      }
+      await page.context().close();
+    });
 
 test(
     'a phone: a writer form typed on the system keyboard and saved by taps is downloaded as the terminal build writes it',
