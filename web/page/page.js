@@ -481,10 +481,12 @@ var Module = (function() {
   }
   const try_again = 'Reload the page to try again; if that does not help, try again ' +
       'later, as the site may be in the middle of an update.';
-  const missing = (file, why) => `${program} cannot start: the file ${file} of this site ` +
-      `could not be loaded (${why}). ${try_again}`;
-  const damaged = (file, why) =>
-      `${program} cannot start: the file ${file} of this site is damaged (${why}). ${try_again}`;
+  // A file by its name, without the version the page asks for it under.
+  const name_of = (address) => address.split('?')[0].split('/').pop();
+  const missing = (file, why) => `${program} cannot start: the file ${name_of(file)} of this ` +
+      `site could not be loaded (${why}). ${try_again}`;
+  const damaged = (file, why) => `${program} cannot start: the file ${name_of(file)} of this ` +
+      `site is damaged (${why}). ${try_again}`;
   const no_webassembly = `${program} needs WebAssembly, which this browser lacks or has ` +
       'turned off. Open the page in a recent Firefox, Chrome, Edge or Safari, or turn ' +
       'WebAssembly on in this one, then reload the page.';
@@ -498,6 +500,7 @@ var Module = (function() {
   // a file missing or damaged is told as such: the pack (where the page has
   // one) before the module's script runs, as the script takes it at once;
   // the WebAssembly meanwhile.
+  const {module: module_file, wasm: wasm_file} = document.body.dataset;
   let module_started = false;
   let wasm = null;
   let pack = null;
@@ -520,14 +523,14 @@ var Module = (function() {
   }
   function load_module() {
     const script = document.createElement('script');
-    script.src = `${program}.js`;
-    script.onerror = () => tell_failure(missing(`${program}.js`, 'no answer'));
+    script.src = module_file;
+    script.onerror = () => tell_failure(missing(module_file, 'no answer'));
     document.body.append(script);
   }
   function load_program() {
     if (typeof WebAssembly !== 'object')
       return tell_failure(no_webassembly);
-    wasm = fetch_file(`${program}.wasm`);
+    wasm = fetch_file(wasm_file);
     wasm.catch(load_failed);
     const pack_file = document.body.dataset.pack;
     if (!pack_file)
@@ -540,7 +543,7 @@ var Module = (function() {
   // A script that cannot run before the program starts is damaged; an error
   // after that is the program's.
   window.addEventListener('error', (e) => {
-    const file = (e.filename || '').split('/').pop();
+    const file = name_of(e.filename || '');
     if (!module_started && file)
       tell_failure(damaged(file, e.message));
     else
@@ -555,7 +558,7 @@ var Module = (function() {
     onRuntimeInitialized() { module_started = true; },
     instantiateWasm(imports, receive) {
       wasm.then((bytes) => WebAssembly.instantiate(bytes, imports).catch((e) => {
-            throw new LoadFailure(damaged(`${program}.wasm`, e.message));
+            throw new LoadFailure(damaged(wasm_file, e.message));
           }))
           .then((result) => receive(result.instance, result.module))
           .catch(load_failed);
