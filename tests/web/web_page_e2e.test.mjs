@@ -188,6 +188,76 @@ test(
       await leave_form_generator(page, (key) => tap(page, key));
     });
 
+// The layout shifts of the page so far, from before its own scripts run;
+// all of them, as nothing is typed or tapped meanwhile (Chromium takes the
+// page's own focus on its typing field for input).
+function note_layout_shifts() {
+  window.layout_shift = 0;
+  new PerformanceObserver((list) => {
+    for (const shift of list.getEntries())
+      window.layout_shift += shift.value;
+  }).observe({type: 'layout-shift', buffered: true});
+}
+
+test(
+    'every page has a heading, a main part and a description, stands still once drawn, ' +
+        'and on a phone a program\'s controls are large enough for a finger',
+    async () => {
+      // [page, device, what its first screen shows, or null for the index]
+      const cases = [
+        ['litview.html', desktop, 'Choose menu interface :'],
+        ['litview.html', phone, 'Choose menu interface :'],
+        ['appform.html', desktop, 'Apply for position of: Writer'],
+        ['appform.html', phone, 'Apply for position of: Writer'],
+        ['', desktop, null],
+        ['', phone, null],
+      ];
+      for (const [name, device, first_screen] of cases) {
+        const what = `${name || 'index'} on ${device === phone ? 'a phone' : 'a desktop'}`;
+        const page = await chrome.page(name, note_layout_shifts, device);
+        if (first_screen)
+          await until(page, `${what}: first screen`, shows(first_screen), first_screen_ms);
+        else
+          await page.waitForLoadState('load');
+        assert.equal(await page.getByRole('main').count(), 1, what);
+        assert.equal(await page.getByRole('heading', {level: 1}).count(), 1, what);
+        assert.ok(
+            (await page.locator('meta[name=description]').getAttribute('content')).length > 40,
+            what);
+        // Lighthouse's bound for a page that stands still.
+        const shift = await page.evaluate(() => window.layout_shift);
+        assert.ok(shift < 0.1, `${what}: the layout shifted by ${shift}`);
+        // A program's controls; the index's links stand in its sentences.
+        if (device === phone && first_screen) {
+          const small = await page.evaluate(
+              () => [...document.querySelectorAll('button, a')]
+                        .map((control) => [control.textContent, control.getBoundingClientRect()])
+                        .filter(([, box]) => box.width > 0 && (box.width < 44 || box.height < 44))
+                        .map(([text, box]) => `${text}: ${box.width}x${box.height}`));
+          assert.deepEqual(small, [], `${what}: controls smaller than 44x44`);
+        }
+        await page.context().close();
+      }
+    });
+
+test('the index shows each program\'s screen in the monitor\'s 4:3, pixel for pixel', async () => {
+  const page = await chrome.page('', null, {viewport: {width: 1280, height: 1024}});
+  await page.waitForLoadState('load');
+  const shots = await page.evaluate(
+      () => [...document.images].map((image) => ({
+                                       natural: [image.naturalWidth, image.naturalHeight],
+                                       shown: [image.width, image.height],
+                                       rendering: getComputedStyle(image).imageRendering,
+                                     })));
+  assert.equal(shots.length, 2);
+  for (const {natural, shown, rendering} of shots) {
+    assert.equal(natural[0] * 3, natural[1] * 4, `${natural} is not 4:3`);
+    assert.deepEqual(shown, natural);
+    assert.equal(rendering, 'pixelated');
+  }
+  await page.context().close();
+});
+
 test(
     'on a desktop the keys on screen come when the reader asks, and a click on one is that key',
     async () => {

@@ -260,13 +260,14 @@ function take_text(push_key) {
 }
 
 // The keys on screen, for fingers: shown where the pointer is coarse or
-// cannot hover, once the page is touched, or when the reader asks for them.
+// cannot hover (the page's head says so before it is drawn), once the page
+// is touched, or when the reader asks for them.
 // A key tapped leaves the focus where it was, so that a phone's keyboard
 // stays up.
 function show_keys(press) {
   const toggle = document.getElementById('keys-toggle');
   function shown(on) {
-    document.body.classList.toggle('keys-shown', on);
+    document.documentElement.classList.toggle('keys-shown', on);
     toggle.setAttribute('aria-pressed', String(on));
   }
   for (const button of document.querySelectorAll('#keys button')) {
@@ -280,7 +281,8 @@ function show_keys(press) {
     }));
   }
   toggle.addEventListener('mousedown', (e) => e.preventDefault());
-  toggle.addEventListener('click', () => shown(!document.body.classList.contains('keys-shown')));
+  const showing = () => document.documentElement.classList.contains('keys-shown');
+  toggle.addEventListener('click', () => shown(!showing()));
   function on_touch(e) {
     if (e.target === toggle)
       return;
@@ -288,7 +290,7 @@ function show_keys(press) {
     shown(true);
   }
   window.addEventListener('touchstart', on_touch, {passive: true});
-  shown(matchMedia('(pointer: coarse), (hover: none)').matches);
+  shown(showing());
 }
 
 var Module = (function() {
