@@ -67,11 +67,12 @@ endforeach()
 # the build runs on every core.
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 set(web_env ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS NODE_PATH=${LITPACK_NODE_MODULES})
-# litpack_web_tree(target directory): `target` builds the web edition in its
-# own tree, `directory`, the site in its web/site.
-function(litpack_web_tree target directory)
+# litpack_web_tree(target source directory): `target` builds the web edition
+# of the project in `source` in a tree of its own, `directory`, the site in
+# its site/.
+function(litpack_web_tree target source directory)
   add_custom_target(${target}
-    COMMAND ${web_env} ${LITPACK_EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${directory}
+    COMMAND ${web_env} ${LITPACK_EMCMAKE} ${CMAKE_COMMAND} -S ${source} -B ${directory}
             -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLITPACK_WERROR=${LITPACK_WERROR}
             -DLITPACK_CONSOLE_FONT=${LITPACK_CONSOLE_FONT} ${tool_options} --log-level=WARNING
     COMMAND ${web_env} ${CMAKE_COMMAND} --build ${directory} --parallel ${cores}
@@ -79,8 +80,8 @@ function(litpack_web_tree target directory)
     COMMENT "The web edition, with Emscripten, into ${directory}/site"
     VERBATIM)
 endfunction()
-litpack_web_tree(web ${CMAKE_BINARY_DIR}/web)
-# A second tree from the same source, for the test that the two sites are
-# the same.
+litpack_web_tree(web ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/web)
+# A second tree from a copy of the same source elsewhere, for the test that
+# the two sites are the same.
 set(LITPACK_WEB_AGAIN ${CMAKE_BINARY_DIR}/web-again)
-litpack_web_tree(web_again ${LITPACK_WEB_AGAIN})
+litpack_web_tree(web_again ${LITPACK_WEB_AGAIN}/source ${LITPACK_WEB_AGAIN}/build)

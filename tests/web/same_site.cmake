@@ -1,13 +1,30 @@
-# cmake -DBUILD=<native tree> -DAGAIN=<second web tree> -DSITE=<first site>
-#       -P same_site.cmake
-# builds the web edition afresh in the second tree, then fails unless its
-# site has the first one's files, each with the same bytes.
+# cmake -DBUILD=<native tree> -DSOURCE=<source> -DAGAIN=<scratch directory>
+#       -DSITE=<first site> -P same_site.cmake
+# copies the source's files that git tracks, as they stand, into the scratch
+# directory's source/, builds the web edition of that copy afresh in its
+# build/, then fails unless its site has the first one's files, each with the
+# same bytes. Exits 77 (skipped) where the source is not a git checkout.
 file(REMOVE_RECURSE ${AGAIN})
+execute_process(COMMAND git -C ${SOURCE} ls-files OUTPUT_VARIABLE tracked RESULT_VARIABLE failed
+                ERROR_QUIET)
+if(failed OR NOT tracked)
+  message("web_site_reproducible skipped: ${SOURCE} is not a git checkout")
+  cmake_language(EXIT 77)
+endif()
+string(REPLACE "\n" ";" tracked "${tracked}")
+foreach(file ${tracked})
+  # A file deleted and not yet committed is tracked still.
+  if(EXISTS ${SOURCE}/${file})
+    get_filename_component(folder ${AGAIN}/source/${file} DIRECTORY)
+    file(COPY ${SOURCE}/${file} DESTINATION ${folder})
+  endif()
+endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target web_again RESULT_VARIABLE failed)
 if(failed)
-  message(FATAL_ERROR "the second build failed: ${failed}")
+  message(FATAL_ERROR "the second build failed (${failed}); a file it needs that git does not "
+                      "track yet is not in its copy of the source")
 endif()
-set(second ${AGAIN}/site)
+set(second ${AGAIN}/build/site)
 file(GLOB_RECURSE first_files RELATIVE ${SITE} ${SITE}/*)
 file(GLOB_RECURSE second_files RELATIVE ${second} ${second}/*)
 list(SORT first_files)
