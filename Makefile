@@ -61,13 +61,14 @@ fuzz:
 	ctest --test-dir $(BUILD)/fuzz --output-on-failure --no-tests=error -L fuzz -j $(JOBS)
 
 # The web edition: both programs built with Emscripten into $(BUILD)/web/site,
-# and that site served on 127.0.0.1.
+# and that site served on 127.0.0.1, on PORT if given, else on 8037 or, where
+# that is taken, on a free port.
 web:
 	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(BUILD) -j $(JOBS) --target web
 
 web-run: web
-	node web/serve.mjs $(BUILD)/web/site
+	node web/serve.mjs $(BUILD)/web/site $(PORT)
 
 # The viewer over slow links (behind tools/link_relay), against the PC's own
 # times: each fade's time on screen, the steps shown, the bytes sent.

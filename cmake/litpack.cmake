@@ -68,7 +68,8 @@ endmacro()
 # ARGS and sees E2E_LIB, E2E_TTY_QUEUE (the harness's tool), LITPACK_BIN_DIR,
 # LITPACK_SOURCE_DIR, E2E_SIZE when SIZE is given, and for each target in
 # DEPENDS, E2E_BIN_<target> = the path of its binary. Each of its waits has a
-# deadline of its own; ctest's limit only ends a script that hangs.
+# deadline of its own; ctest's limit only ends a script that hangs. A script
+# that exits 77 is skipped (a component it needs is missing).
 function(litpack_e2e_test name)
   cmake_parse_arguments(ARG "" "SCRIPT;SIZE" "ARGS;DEPENDS" ${ARGN})
   if(NOT LITPACK_E2E)
@@ -87,7 +88,8 @@ function(litpack_e2e_test name)
   endforeach()
   get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME ${name} COMMAND bash ${script} ${ARG_ARGS})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 LABELS e2e)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 LABELS e2e
+                                           SKIP_RETURN_CODE 77)
 endfunction()
 
 # litpack_program(NAME SOURCES... LIBS...): one of the shipped programs, on the

@@ -67,11 +67,21 @@ endforeach()
 # the build runs on every core.
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 set(web_env ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS NODE_PATH=${LITPACK_NODE_MODULES})
-add_custom_target(web
-  COMMAND ${web_env} ${LITPACK_EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/web
-          -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLITPACK_WERROR=${LITPACK_WERROR}
-          -DLITPACK_CONSOLE_FONT=${LITPACK_CONSOLE_FONT} ${tool_options} --log-level=WARNING
-  COMMAND ${web_env} ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/web --parallel ${cores}
-  DEPENDS ${litpack_build_tools}
-  COMMENT "The web edition, with Emscripten, into ${LITPACK_WEB_SITE}"
-  VERBATIM)
+# litpack_web_tree(target source directory): `target` builds the web edition
+# of the project in `source` in a tree of its own, `directory`, the site in
+# its site/.
+function(litpack_web_tree target source directory)
+  add_custom_target(${target}
+    COMMAND ${web_env} ${LITPACK_EMCMAKE} ${CMAKE_COMMAND} -S ${source} -B ${directory}
+            -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLITPACK_WERROR=${LITPACK_WERROR}
+            -DLITPACK_CONSOLE_FONT=${LITPACK_CONSOLE_FONT} ${tool_options} --log-level=WARNING
+    COMMAND ${web_env} ${CMAKE_COMMAND} --build ${directory} --parallel ${cores}
+    DEPENDS ${litpack_build_tools}
+    COMMENT "The web edition, with Emscripten, into ${directory}/site"
+    VERBATIM)
+endfunction()
+litpack_web_tree(web ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/web)
+# A second tree from a copy of the same source elsewhere, for the test that
+# the two sites are the same.
+set(LITPACK_WEB_AGAIN ${CMAKE_BINARY_DIR}/web-again)
+litpack_web_tree(web_again ${LITPACK_WEB_AGAIN}/source ${LITPACK_WEB_AGAIN}/build)

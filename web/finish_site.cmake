@@ -1,18 +1,68 @@
 # Run once every other file of the site is in place:
 #   cmake -DSITE=<site> -DWORKER=<offline_worker.js.in> -DGZIP=<gzip> -P finish_site.cmake
-# writes the offline worker, which keeps every file of the site in a cache
-# named after their contents, so that a new build replaces the old cache;
-# then a gzip -9n copy beside each file that compresses, for servers that
-# send it.
+# gives the packaged data a name of its bytes, and each page's references
+# their files' hashes; writes the offline worker, which keeps every file of
+# the site in a cache named after their contents, so that a new build
+# replaces the old cache; then a gzip -9n copy beside each file that
+# compresses, for servers that send it.
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
 list(FILTER files EXCLUDE REGEX "(\\.gz|^offline_worker\\.js)$")
 list(SORT files)
-set(contents "")
+
+# Writes `text` to `file` where it differs, so that a file unchanged keeps
+# its time.
+function(write_if_changed file text)
+  file(READ ${file} old)
+  if(NOT old STREQUAL text)
+    file(WRITE ${file} "${text}")
+  endif()
+endfunction()
+
+# Emscripten's file packager names each package with a random UUID, which
+# only its IndexedDB cache (not used here) reads: a name made from the
+# package's bytes instead, so that one commit builds one site.
+foreach(file ${files})
+  if(NOT file MATCHES "\\.js$")
+    continue()
+  endif()
+  file(READ ${SITE}/${file} text)
+  if(text MATCHES "REMOTE_PACKAGE_BASE=\"([^\"]+)\"")
+    file(SHA256 ${SITE}/${CMAKE_MATCH_1} hash)
+    string(UUID uuid NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 NAME ${hash} TYPE SHA1)
+    string(REGEX REPLACE "\"package_uuid\":\"[0-9a-f-]+\"" "\"package_uuid\":\"${uuid}\""
+           text "${text}")
+    write_if_changed(${SITE}/${file} "${text}")
+  endif()
+endforeach()
+
+# Each page names the files it loads with the start of their content's
+# hash, which a server may take as leave to keep them long (web/serve.mjs
+# does); the offline worker keeps them under the same names.
+set(pages ${files})
+list(FILTER pages INCLUDE REGEX "\\.html$")
+list(FILTER files EXCLUDE REGEX "\\.html$")
 set(SITE_FILES "\"./\"")
 foreach(file ${files})
   file(SHA256 ${SITE}/${file} hash)
+  string(SUBSTRING ${hash} 0 16 short_hash)
+  set(versioned_${file} "${file}?v=${short_hash}")
+  string(APPEND SITE_FILES ", \"${versioned_${file}}\"")
+endforeach()
+foreach(page ${pages})
+  file(READ ${SITE}/${page} text)
+  foreach(file ${files})
+    string(REPLACE "." "\\." pattern ${file})
+    string(REGEX REPLACE "\"${pattern}(\\?v=[0-9a-f]+)?\"" "\"${versioned_${file}}\"" text
+           "${text}")
+  endforeach()
+  write_if_changed(${SITE}/${page} "${text}")
+  string(APPEND SITE_FILES ", \"${page}\"")
+endforeach()
+
+set(contents "")
+foreach(file ${pages} ${files})
+  file(SHA256 ${SITE}/${file} hash)
   string(APPEND contents "${file} ${hash}\n")
-  string(APPEND SITE_FILES ", \"${file}\"")
 endforeach()
 string(SHA256 version "${contents}")
 string(SUBSTRING ${version} 0 16 SITE_VERSION)
@@ -26,7 +76,7 @@ foreach(copy ${copies})
     file(REMOVE ${SITE}/${copy})
   endif()
 endforeach()
-foreach(file ${files} offline_worker.js)
+foreach(file ${pages} ${files} offline_worker.js)
   if(file MATCHES "\\.png$")
     continue()
   endif()

@@ -48,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host::tty::decoder_feed(decoder, {data + i, n}, now, sink(seen));
     i += n;
     const int timeout = host::tty::decoder_timeout_ms(decoder, now);
-    if (timeout > static_cast<int>(host::tty::lone_escape_ms))
+    if (timeout > static_cast<int>(host::tty::longest_wait_ms))
       std::abort();
   }
   if (seen.keys > size)  // never more keys than bytes
     std::abort();
   // Whatever came before, an end of paste and a pause bring typing back.
   feed(decoder, "\x1b[201~", 6, now, seen);
-  now += 1000;
+  now += host::tty::longest_wait_ms;
   host::tty::decoder_expire(decoder, now, sink(seen));
   if (host::tty::decoder_timeout_ms(decoder, now) != -1)
     std::abort();

@@ -6,6 +6,7 @@ namespace pc {
 namespace {
 
 Machine the_machine;
+ScreenWatch screen_watch{};
 
 constexpr std::uint8_t default_attribute_palette[16] = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
@@ -56,6 +57,8 @@ void paint_attribute_run(int row, int column, std::size_t count, std::uint8_t at
 
 void scroll_up(std::uint8_t attribute) {
   std::uint8_t* buffer = the_machine.text_buffer;
+  if (screen_watch.row_scrolled_off)
+    screen_watch.row_scrolled_off(buffer);
   std::memmove(buffer, buffer + row_bytes, text_buffer_size - row_bytes);
   for (int column = 0; column < screen_columns; ++column)
     put_cell(screen_rows - 1, column, ' ', attribute);
@@ -65,6 +68,12 @@ void fill_screen(std::uint8_t attribute) {
   for (int row = 0; row < screen_rows; ++row)
     for (int column = 0; column < screen_columns; ++column)
       put_cell(row, column, ' ', attribute);
+  if (screen_watch.screen_filled)
+    screen_watch.screen_filled();
+}
+
+void watch_screen(ScreenWatch watch) {
+  screen_watch = watch;
 }
 
 DacRegister shown_colour(std::uint8_t colour) {

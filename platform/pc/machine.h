@@ -88,6 +88,16 @@ constexpr bool attribute_blinks(std::uint8_t attribute, bool blink_enabled) {
   return blink_enabled && (attribute & 0x80) != 0;
 }
 
+// Told of each row that scrolls off the top (its cells, before it goes) and
+// of each fill of the whole screen, which starts a new page: a host that
+// keeps what was shown for a reader, as a screen reader's page does. Either
+// function may be null.
+struct ScreenWatch {
+  void (*row_scrolled_off)(const std::uint8_t* row_cells);
+  void (*screen_filled)();
+};
+void watch_screen(ScreenWatch watch);
+
 // The colour that colour number 0 to 15 shows, through the attribute palette
 // and the DAC.
 DacRegister shown_colour(std::uint8_t colour);

@@ -173,15 +173,23 @@ meta_out="$(cat -v "$E2E_DIR/meta.out")"
 
 # -- The palette on the wire, and the user's put back on every way out ------
 # tmux answers for none of its colours, so the test types what a terminal
-# that does answers as the probe starts: colour i is rgb:iiii/0000/ffff. The
+# that does answers as the probe starts: colour i is rgb:iiii/0000/ffff, and
+# then the colours the start sets to see whether they are taken, as set. The
 # probe shows all sixteen, so all are set, and all put back.
 palette_answers=""
 palette_restore=$'\e]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\e\\\e]4;'
 for i in $(seq 0 15); do
   h="$(printf %x "$i")"
   palette_answers+=$'\e]4;'"$i;rgb:$h$h$h$h/0000/ffff"$'\e\\'
-  palette_restore+="$i;rgb:$h/0/f"
-  ((i < 15)) && palette_restore+=";"
+  palette_restore+="$i;rgb:$h$h/00/ff"
+  if ((i == 6 || i == 13)); then  # seven colours a sequence
+    palette_restore+=$'\e\\\e]4;'
+  elif ((i < 15)); then
+    palette_restore+=";"
+  fi
+done
+for set in 0:01/02/03 0:04/05/06 8:07/08/09; do
+  palette_answers+=$'\e]4;'"${set%%:*};rgb:${set#*:}"$'\e\\'
 done
 palette_restore+=$'\e\\'
 # The palette was set in the output and then given back, nothing set after.
@@ -189,8 +197,8 @@ expect_palette_put_back() {  # output-file what
   local out tail
   out="$(cat "$1")"
   [[ ${out%%$'\e]104'*} == *$'\e]4;'*";rgb:"* ]] || e2e_fail "$2: the palette was not set"
-  tail="${out##*$'\e]104'}"
-  [[ $'\e]104'$tail == "$palette_restore"* && ${tail#*$'\e]4;'} != *$'\e]4;'* ]] \
+  tail=$'\e]104'"${out##*$'\e]104'}"
+  [[ $tail == "$palette_restore"* && ${tail#"$palette_restore"} != *$'\e]4;'* ]] \
     || e2e_fail "$2: the palette was not put back last: $(printf %q "${tail:0:300}")"
 }
 for case in "F10 3" "C-c 130" "quit 131" "TERM 143" "HUP 129" "o 139"; do

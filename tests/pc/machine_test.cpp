@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/scripted/scripted_host.h"
@@ -118,6 +119,31 @@ TEST_F(Machine, CellsScrollAndFill) {
     ASSERT_EQ(buffer[i], ' ');
     ASSERT_EQ(buffer[i + 1], 0x70);
   }
+}
+
+// What a watcher of the screen is told: each row as it scrolls off, the
+// old cells still there, and each fill of the screen.
+std::string scrolled_off;
+int fills = 0;
+
+TEST_F(Machine, AWatcherIsToldOfRowsScrolledOffAndOfFills) {
+  scrolled_off.clear();
+  fills = 0;
+  pc::watch_screen({[](const std::uint8_t* row) {
+                      for (int column = 0; column < 3; ++column)
+                        scrolled_off += static_cast<char>(row[column * 2]);
+                    },
+                    [] { ++fills; }});
+  pc::put_cell(0, 0, 'a', 0x07);
+  pc::put_cell(1, 0, 'b', 0x07);
+  pc::scroll_up(0x07);
+  pc::scroll_up(0x07);
+  pc::fill_screen(0x07);
+  pc::watch_screen({});
+  pc::scroll_up(0x07);
+  pc::fill_screen(0x07);
+  EXPECT_EQ(scrolled_off, "a  b  ");
+  EXPECT_EQ(fills, 1);
 }
 
 TEST_F(Machine, CursorVisibility) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "host/tty/terminal_palette.h"
+#include "osc_palette.h"
 
 namespace host::tty {
 namespace {
@@ -25,13 +26,6 @@ std::uint64_t clock_us() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000u +
          static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
 }
-
-// xterm's sixteen colours, as it answers for them.
-constexpr const char* xterm_colours[16] = {
-    "0000/0000/0000", "cdcd/0000/0000", "0000/cdcd/0000", "cdcd/cdcd/0000",
-    "0000/0000/eeee", "cdcd/0000/cdcd", "0000/cdcd/cdcd", "e5e5/e5e5/e5e5",
-    "7f7f/7f7f/7f7f", "ffff/0000/0000", "0000/ffff/0000", "ffff/ffff/0000",
-    "5c5c/5c5c/ffff", "ffff/0000/ffff", "0000/ffff/ffff", "ffff/ffff/ffff"};
 
 }  // namespace
 
@@ -95,13 +89,26 @@ void FarTerminal::take(std::uint64_t now_us) {
   }
 }
 
+// The colours an OSC 4 ending at `end` asks, as the screen holds them once
+// it has read the bytes up to there, the sets before them included.
+std::string FarTerminal::colour_answers(const std::string& text, std::size_t end) {
+  show(end);
+  std::string answer;
+  osc_palette::for_each_pair(text, [&](int index, const std::string& spec) {
+    if (spec == "?" && index >= 0 && index < 16)
+      answer +=
+          "\x1b]4;" + std::to_string(index) + ";" + screen.colour_answer(index) + colour_answer_end;
+  });
+  return answer;
+}
+
 // The queries among the bytes that arrived at `at_us`, answered the delay
 // later; the screen reads the bytes up to each, so that a cursor position
-// is the one the query found.
+// is the one the query found, and a colour the one set before it.
 void FarTerminal::answer_queries(std::uint64_t at_us) {
   const std::string attributes = "\x1b[c";
   const std::string position = "\x1b[6n";
-  const std::string colours = "\x1b]4;0;?";
+  const std::string colours = "\x1b]4;";
   for (;;) {
     const std::size_t escape = arrived.find('\x1b', scanned_);
     if (escape == std::string::npos) {
@@ -129,9 +136,14 @@ void FarTerminal::answer_queries(std::uint64_t at_us) {
       answer = !cursor_position.empty()
                    ? cursor_position
                    : "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "R";
-    } else if (rest == colours && answers_colours) {
-      for (int i = 0; i < 16; ++i)
-        answer += "\x1b]4;" + std::to_string(i) + ";rgb:" + xterm_colours[i] + "\x1b\\";
+    } else if (rest == colours) {
+      const std::size_t end = arrived.find("\x1b\\", escape);
+      if (end == std::string::npos) {
+        scanned_ = escape;  // the rest of the string to come
+        break;
+      }
+      if (answers_colours)
+        answer = colour_answers(arrived.substr(escape + 2, end - escape - 2), end + 2);
     }
     if (!answer.empty())
       answers_.push_back({at_us + delay_us, answer});

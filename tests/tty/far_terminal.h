@@ -20,7 +20,8 @@ namespace host::tty {
 
 struct FarTerminal {
   // How the terminal and its link behave, set before start().
-  bool answers_colours = false;  // answers OSC 4 queries, as xterm does
+  bool answers_colours = false;  // answers OSC 4 queries, as xterm does, with the colours it shows
+  std::string colour_answer_end = "\x1b\\";  // how its answers end: urxvt's are ended by ESC alone
   // The answer to each cursor position query, where it is not the cursor's
   // place on libvterm's screen.
   std::string cursor_position;
@@ -65,6 +66,7 @@ struct FarTerminal {
   };
   void take(std::uint64_t now_us);
   void answer_queries(std::uint64_t at_us);
+  std::string colour_answers(const std::string& text, std::size_t end);
   void show(std::size_t end);  // gives `screen` what arrived up to `end`
   void deliver(std::uint64_t now_us);
 

@@ -171,11 +171,16 @@ const Case cases[] = {
     {"cursor position reports, and keys of their form",
      "\x1b[2;3R\x1b[2;2R\x1b[12;40R\x1b[1;2R\x1b[1;3R", "at2;3 at2;2 at12;40 5600 6A00"},
     {"the ESC key, then a cursor position report in the same read", "\x1b\x1b[2;3R", "011B at2;3"},
-    {"colour replies, ended by ST or BEL; cut off, too long or not of the sixteen, dropped",
+    {"colour replies, ended by ST, BEL or the next sequence; too long or not of the sixteen, "
+     "dropped",
      "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]4;15;rgb:f/f/f\x07\x1b]4;12;rgb:5c/5c/ff\x1b[A"
      "\x1b]4;3;rgb:" +
          std::string(60, '0') + "/0/0\x07\x1b]4;200;rgb:0/0/0\x07",
-     "c1:cdcd c15:f 4800"},
+     "c1:cdcd c15:f c12:5c 4800"},
+    // urxvt's own bytes: no ESC of theirs is the ESC key.
+    {"colour replies each ended by a lone ESC",
+     "\x1b]4;0;rgb:0000/0000/0000\x1b\x1b]4;1;rgb:1200/3400/5600\x1b\x1b[2;2R\x1b[?62;22c",
+     "c0:0 c1:1200 at2;2 da1"},
     {"string replies are dropped",
      "\x1b]11;rgb:0/0/0\x1b\\\x1b]10;x\x07\x1bP1$r0m\x1b\\\x1b_a\x1b\\", ""},
     {"unknown sequences are dropped whole", "\x1b[99x\x1b[1;2;3;4;5;6A\x1b[<0;10;5M\x1b[I\x1b[O",
@@ -310,15 +315,15 @@ TEST(KeyDecoder, HeldBytesDecideOnTimeOut) {
     const char* bytes;
     const char* expected;
   } held[] = {
-      {"\x1b\x1b", "011B 011B"},  // two ESC presses
-      {"\x1b[", "1A00"},          // Alt+[
-      {"\x1bO", "1800"},          // Alt+O
-      {"\x1bP", "1900"},          // Alt+Shift+P, which also starts a device string
-      {"\x1bX", "2D00"},          // Alt+Shift+X
-      {"\x1b]", "1B00"},          // Alt+], which also starts an OSC string
-      {"\x1b]11;rgb", ""},        // a cut-off string
-      {"\x1b[1;", ""},            // a cut-off sequence
-      {"\xe2\x94", ""},           // a cut-off character
+      {"\x1b\x1b", "011B 011B"},               // two ESC presses
+      {"\x1b[", "1A00"},                       // Alt+[
+      {"\x1bO", "1800"},                       // Alt+O
+      {"\x1bP", "1900"},                       // Alt+Shift+P, which also starts a device string
+      {"\x1bX", "2D00"},                       // Alt+Shift+X
+      {"\x1b]", "1B00"},                       // Alt+], which also starts an OSC string
+      {"\x1b]4;7;rgb:e5/e5/e5\x1b", "c7:e5"},  // a reply ended by a lone ESC, as urxvt ends it
+      {"\x1b[1;", ""},                         // a cut-off sequence
+      {"\xe2\x94", ""},                        // a cut-off character
   };
   for (const Held& h : held) {
     Decoder d;
@@ -329,6 +334,21 @@ TEST(KeyDecoder, HeldBytesDecideOnTimeOut) {
     d.feed("a", 100);
     EXPECT_EQ(d.take(), "1E61") << h.bytes;
   }
+}
+
+// Only an answer begins a string, so its rest is waited for as long as a
+// slow link may take to bring it, never typed; one cut off for good is
+// dropped.
+TEST(KeyDecoder, AStringWaitsTheLongestForItsRest) {
+  Decoder d;
+  d.feed("\x1b]4;2;rgb:00", 0);
+  d.expire(longest_wait_ms - 1);
+  d.feed("/cd/00\x07", longest_wait_ms - 1);
+  EXPECT_EQ(d.take(), "c2:0");
+  d.feed("\x1b]11;rgb", 0);
+  d.expire(longest_wait_ms);
+  d.feed("a", longest_wait_ms);
+  EXPECT_EQ(d.take(), "1E61");
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsWithinTheWaitIsOneKey) {

@@ -1,8 +1,9 @@
 // The terminal host on a pseudo-terminal whose far side plays a terminal
 // behind a link (far_terminal.h): the PC's palette set in the terminal's own
-// sixteen colours where it answers for them and its own put back on every
-// way out, nothing changed where it does not; no answer left for the shell
-// after Ctrl+C; and at 9600 bit/s, never more than about a frame in the link.
+// sixteen colours where it shows them set, in the form it takes, and its own
+// put back on every way out, nothing changed where it does not; no answer
+// left for the shell after Ctrl+C; and at 9600 bit/s, never more than about
+// a frame in the link.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -130,8 +131,9 @@ int count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// What puts back the palette the far terminal answers with, xterm's.
-std::string xterm_restore() {
+// What puts back the palette the far terminal answers with, xterm's, in
+// the form it takes colours in.
+std::string xterm_restore(PaletteForm form = PaletteForm::several) {
   constexpr const char* answers[16] = {
       "0000/0000/0000", "cdcd/0000/0000", "0000/cdcd/0000", "cdcd/cdcd/0000",
       "0000/0000/eeee", "cdcd/0000/cdcd", "0000/cdcd/cdcd", "e5e5/e5e5/e5e5",
@@ -146,43 +148,64 @@ std::string xterm_restore() {
   }
   palette.answered = 0xFFFF;
   char bytes[palette_restore_capacity];
-  return std::string(bytes, put_palette_restore(bytes, palette, 0xFFFF));
+  return std::string(bytes, put_palette_restore(bytes, palette, 0xFFFF, form));
 }
 
 // Whether the terminal's palette was put back after the last time the run set it.
-bool palette_put_back(const std::string& arrived) {
-  const std::string restore = xterm_restore();
+bool palette_put_back(const std::string& arrived, PaletteForm form = PaletteForm::several) {
+  const std::string restore = xterm_restore(form);
   const std::size_t at = arrived.rfind(restore);
-  return at != std::string::npos && arrived.rfind("\x1b]4;") == at + restore.find("\x1b]4;");
+  return at != std::string::npos && arrived.rfind("\x1b]4;") < at + restore.size();
 }
 
-TEST(PaletteOnTheWire, ATerminalThatAnswersForItsColoursFadesByThemAndGetsItsOwnBack) {
-  FarTerminal terminal;
-  terminal.answers_colours = true;
-  ASSERT_TRUE(terminal.start(fade_on_key, EndScreen::keep));
-  const ScreenImage last = last_image_of_fade_on_key();
-  ASSERT_TRUE(terminal.play_until(
-      [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }));
-  const std::size_t drawn = terminal.arrived.size();
-  terminal.type("g");
-  terminal.type("q");
-  const int status = terminal.play_to_end();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // The screen was drawn in the terminal's sixteen colours, and each step
-  // of the fades was their new values alone: nothing but OSC 4 and the
-  // queries after them, until the end.
-  const std::string picture = terminal.arrived.substr(0, drawn);
-  EXPECT_TRUE(std::regex_search(picture, std::regex("\x1b\\[9[0-7](;4[0-7])?m")));
-  EXPECT_FALSE(std::regex_search(picture, std::regex("[34]8;[25];")));
-  const std::size_t restore = terminal.arrived.rfind("\x1b[0m\x1b]104");
-  const std::size_t last_step =
-      terminal.arrived.find("\x1b\\", terminal.arrived.rfind("\x1b]4;", restore));
-  const std::string fades = terminal.arrived.substr(drawn, last_step + 2 - drawn);
-  EXPECT_GT(count(fades, "\x1b]4;"), 1);
-  EXPECT_LE(count(fades, "\x1b]4;"), 2 * levels);
-  EXPECT_EQ(count(fades, "\x1b["), count(fades, "\x1b[c"));
-  // The terminal's palette is its own again.
-  EXPECT_TRUE(palette_put_back(terminal.arrived));
+TEST(PaletteOnTheWire, ATerminalThatShowsItsColoursSetFadesByThemAndGetsItsOwnBack) {
+  using Sets = VtermScreen::ColourSets;
+  struct Case {
+    const char* what;
+    Sets sets;
+    const char* answer_end;
+  };
+  for (const Case c :
+       {Case{"as xterm", Sets::as_xterm, "\x1b\\"}, Case{"as mlterm", Sets::as_mlterm, "\x1b\\"},
+        Case{"as st, which sets the first of several alone", Sets::as_st, "\x1b\\"},
+        Case{"as urxvt, its answers ended by a lone ESC", Sets::as_xterm, "\x1b"}}) {
+    SCOPED_TRACE(c.what);
+    const PaletteForm form = c.sets == Sets::as_st ? PaletteForm::single : PaletteForm::several;
+    FarTerminal terminal;
+    terminal.answers_colours = true;
+    terminal.screen.colour_sets = c.sets;
+    terminal.colour_answer_end = c.answer_end;
+    ASSERT_TRUE(terminal.start(fade_on_key, EndScreen::keep));
+    const ScreenImage last = last_image_of_fade_on_key();
+    ASSERT_TRUE(terminal.play_until(
+        [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }));
+    const std::size_t drawn = terminal.arrived.size();
+    terminal.type("g");
+    // Every step of the fades shown, and their end.
+    bool faded = false;
+    ASSERT_TRUE(terminal.play_until([&] {
+      const bool full = terminal.screen.mismatch(last, ColourDepth::direct).empty();
+      faded = faded || !full;
+      return faded && full && terminal.queries_answered == terminal.queries;
+    }));
+    terminal.type("q");
+    const int status = terminal.play_to_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The screen was drawn in the terminal's sixteen colours, and each step
+    // of the fades was their new values alone: nothing but OSC 4 and the
+    // queries after them, until the end.
+    const std::string picture = terminal.arrived.substr(0, drawn);
+    EXPECT_TRUE(std::regex_search(picture, std::regex("\x1b\\[9[0-7](;4[0-7])?m")));
+    EXPECT_FALSE(std::regex_search(picture, std::regex("[34]8;[25];")));
+    const std::size_t restore = terminal.arrived.rfind("\x1b[0m\x1b]104");
+    const std::size_t last_step =
+        terminal.arrived.find("\x1b\\", terminal.arrived.rfind("\x1b]4;", restore));
+    const std::string fades = terminal.arrived.substr(drawn, last_step + 2 - drawn);
+    EXPECT_GT(count(fades, "\x1b]4;"), 1);
+    EXPECT_EQ(count(fades, "\x1b["), count(fades, "\x1b[c"));
+    // The terminal's palette is its own again.
+    EXPECT_TRUE(palette_put_back(terminal.arrived, form));
+  }
 }
 
 // The screen, and the end once "q" is typed.
@@ -219,20 +242,35 @@ TEST(PaletteOnTheWire, TheLastPictureStaysInColoursOfItsOwnWhereTheLinkTakesThem
   }
 }
 
-TEST(PaletteOnTheWire, ATerminalThatDoesNotAnswerForItsColoursIsDrawnAsBefore) {
-  FarTerminal terminal;
-  ASSERT_TRUE(terminal.start(fade_on_key, EndScreen::keep));
-  const ScreenImage last = last_image_of_fade_on_key();
-  ASSERT_TRUE(terminal.play_until(
-      [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }));
-  terminal.type("g");
-  terminal.type("q");
-  EXPECT_EQ(terminal.play_to_end(), 0);
-  // Asked once, never set nor put back.
-  EXPECT_EQ(count(terminal.arrived, "\x1b]4;"), 1);
-  EXPECT_EQ(terminal.arrived.find("\x1b]104"), std::string::npos);
-  EXPECT_NE(terminal.arrived.find("38;2;"), std::string::npos);
-  EXPECT_EQ(terminal.screen.mismatch(last, ColourDepth::direct), "");
+// A terminal that does not answer for its colours, or answers but shows
+// none set (it takes neither form), is drawn in 24-bit colour as before.
+TEST(PaletteOnTheWire, ATerminalThatCannotBeShownToSetColoursIsDrawnAsBefore) {
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "answers, shows none set" : "does not answer");
+    FarTerminal terminal;
+    terminal.answers_colours = answers;
+    terminal.screen.colour_sets = VtermScreen::ColourSets::none;
+    ASSERT_TRUE(terminal.start(fade_on_key, EndScreen::keep));
+    const ScreenImage last = last_image_of_fade_on_key();
+    ASSERT_TRUE(terminal.play_until(
+        [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }));
+    terminal.type("g");
+    terminal.type("q");
+    EXPECT_EQ(terminal.play_to_end(), 0);
+    EXPECT_NE(terminal.arrived.find("38;2;"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(terminal.arrived, std::regex("\x1b\\[9[0-7](;4[0-7])?m")));
+    EXPECT_EQ(terminal.screen.mismatch(last, ColourDepth::direct), "");
+    if (answers) {
+      // The two colours the probe set, had they been taken, given back.
+      EXPECT_NE(terminal.arrived.rfind("\x1b]104;0;8\x1b\\\x1b]4;0;rgb:00/00/00\x1b\\"
+                                       "\x1b]4;8;rgb:7f/7f/7f\x1b\\"),
+                std::string::npos);
+    } else {
+      // Asked once, never set nor put back.
+      EXPECT_EQ(count(terminal.arrived, "\x1b]4;"), 1);
+      EXPECT_EQ(terminal.arrived.find("\x1b]104"), std::string::npos);
+    }
+  }
 }
 
 TEST(PaletteOnTheWire, EveryWayOutPutsTheTerminalsPaletteBack) {
@@ -318,6 +356,19 @@ TEST(PaletteOnTheWire, CtrlCLeavesNoAnswerForTheShellHoweverLateTheAnswersCome) 
       EXPECT_EQ(terminal.left_for_shell(), "");
     }
   }
+}
+
+// Answers that take longer than the start waits for them: Ctrl+C as the run
+// starts ends it before any has come, and the end takes them in as they do.
+TEST(PaletteOnTheWire, CtrlCAtTheStartLeavesNoAnswerForTheShellWhenTheyTakeOverASecond) {
+  FarTerminal terminal;
+  terminal.answers_colours = true;
+  terminal.delay_us = 700'000;
+  ASSERT_TRUE(terminal.start(fade_until_key, EndScreen::restore));
+  terminal.type("\x03");
+  const int status = terminal.play_to_end();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(terminal.left_for_shell(), "");
 }
 
 TEST(PaletteOnTheWire, At9600BitsASecondNoFrameWaitsBehindAnotherAndTheFadeEndsExact) {

@@ -870,30 +870,35 @@ TEST_F(RendererTest, InTheTerminalsOwnColoursCellsAreIndicesAndAFadeStepIsTheirN
                              .erase_fills_colour = true,
                              .synchronized_output = false,
                              .exact_fit = true,
-                             .palette = true});
+                             .palette = true,
+                             .palette_form = PaletteForm::several});
   ScreenImage image = blank_image();
   image.cursor_visible = false;
   put(image, 0, 0, 'A', 0x1E);  // yellow on blue
   put(image, 0, 1, 'B', 0x04);  // red on black
   // The PC's colours by name: blue is the terminal's 4, yellow (14) its 11,
-  // red its 1; only the colours the cells use are set, in the VGA's own
-  // levels, one digit each.
+  // red its 1; only the colours the cells use are set.
   EXPECT_EQ(render(image),
-            "\x1b]4;0;rgb:0/0/0;4;rgb:0/0/a;1;rgb:a/0/0;11;rgb:f/f/5\x1b\\"
+            "\x1b]4;0;rgb:00/00/00;4;rgb:00/00/aa;1;rgb:aa/00/00;11;rgb:ff/ff/55\x1b\\"
             "\x1b[40m\x1b[2J\x1b[1H\x1b[93;44mA\x1b[31;40mB\x1b[?25l");
   // A fade step: the new values of the colours in use, nothing drawn.
   for (auto& colour : image.rgb)
     for (auto& component : colour)
       component =
           pc::dac_component_to_8bit(static_cast<std::uint8_t>((component * 63 + 127) / 255 / 2));
-  EXPECT_EQ(render(image), "\x1b]4;4;rgb:0/0/5;1;rgb:5/0/0;11;rgb:7df/7df/28a\x1b\\");
+  EXPECT_EQ(render(image), "\x1b]4;4;rgb:00/00/55;1;rgb:55/00/00;11;rgb:7d/7d/28\x1b\\");
   // A colour comes into use: it is set with the cell that uses it.
   put(image, 0, 2, 'C', 0x02);
-  EXPECT_EQ(render(image), "\x1b]4;2;rgb:0/5/0\x1b\\\x1b[32mC");
+  EXPECT_EQ(render(image), "\x1b]4;2;rgb:00/55/00\x1b\\\x1b[32mC");
   // The terminal's colours were put back (a suspend): all are set again.
   renderer_invalidate(*renderer);
-  EXPECT_EQ(render(image).rfind("\x1b]4;0;rgb:0/0/0;4;rgb:0/0/5;2;rgb:0/5/0;1;rgb:5/0/0;11;", 0),
+  EXPECT_EQ(render(image).rfind(
+                "\x1b]4;0;rgb:00/00/00;4;rgb:00/00/55;2;rgb:00/55/00;1;rgb:55/00/00;11;", 0),
             0u);
+  // A terminal that takes one colour a sequence gets each in its own.
+  renderer->traits.palette_form = PaletteForm::single;
+  renderer_invalidate(*renderer);
+  EXPECT_EQ(render(image).rfind("\x1b]4;0;rgb:00/00/00\x1b\\\x1b]4;4;rgb:00/00/55\x1b\\", 0), 0u);
 }
 
 }  // namespace

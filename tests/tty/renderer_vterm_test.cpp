@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "host/tty/renderer.h"
@@ -60,14 +61,16 @@ TEST(RendererThroughLibvterm, MenusFadeOutInEveryDepthAndKindOfTerminal) {
   for (const ColourDepth depth :
        {ColourDepth::direct, ColourDepth::indexed256, ColourDepth::ansi16}) {
     // Kinds 4 and 5 draw in the terminal's sixteen colours, which show the
-    // DAC's exactly whatever the depth.
+    // DAC's exactly whatever the depth: 4 sets several in a sequence, 5 one.
     for (int kind = 0; kind < 6; ++kind) {
       const bool palette = kind >= 4;
+      const PaletteForm form = kind == 4 ? PaletteForm::several : PaletteForm::single;
       renderer_reset(*renderer, {.depth = depth,
                                  .erase_fills_colour = (kind & 1) != 0,
                                  .synchronized_output = false,
                                  .exact_fit = (kind & 2) != 0 || palette,
-                                 .palette = palette});
+                                 .palette = palette,
+                                 .palette_form = form});
       const ColourDepth shown_in = palette ? ColourDepth::direct : depth;
       VtermScreen screen;
       for (const ScreenImage& menu : menus) {
@@ -77,12 +80,17 @@ TEST(RendererThroughLibvterm, MenusFadeOutInEveryDepthAndKindOfTerminal) {
           screen.feed(std::string_view(renderer->out + renderer->start, size));
           ASSERT_EQ(screen.mismatch(image, shown_in), "")
               << "depth " << static_cast<int>(depth) << ", kind " << kind << ", step " << step;
-          // A step of the fade is the palette's new values alone.
-          const std::string_view frame(renderer->out + renderer->start, size);
+          // A step of the fade is the palette's new values alone, in under
+          // 300 bytes where the terminal takes several a sequence.
+          const std::string frame(renderer->out + renderer->start, size);
           if (palette && step < 8) {
-            ASSERT_EQ(frame.substr(0, 4), "\x1b]4;");
-            ASSERT_EQ(frame.find('\x1b', 1), frame.size() - 2);
-            ASSERT_LE(size, 299u);
+            const std::size_t sets =
+                frame.size() -
+                std::regex_replace(frame, std::regex("\x1b\\]4;[^\x1b]*\x1b\\\\"), "").size();
+            ASSERT_EQ(sets, frame.size()) << frame;
+            if (form == PaletteForm::several) {
+              ASSERT_LT(size, 300u);
+            }
           }
         }
       }

@@ -87,15 +87,35 @@ void VtermScreen::operating_system_command(const std::string& text) {
     reset_palette();
     return;
   }
+  if (colour_sets == ColourSets::none)
+    return;
+  int pairs = 0;
   osc_palette::for_each_pair(text, [&](int index, const std::string& spec) {
     osc_palette::Component c[3];
-    if (index < 0 || index >= 16 || !osc_palette::read_rgb(spec, c))
+    const auto taken_digits = [&] {
+      for (const osc_palette::Component& k : c) {
+        if (colour_sets == ColourSets::as_mlterm && k.most != 0xFF && k.most != 0xFFFF)
+          return false;
+      }
+      return true;
+    };
+    if (++pairs > 1 && colour_sets == ColourSets::as_st)
+      return;
+    if (index < 0 || index >= 16 || !osc_palette::read_rgb(spec, c) || !taken_digits())
       return;
     palette_[index] = direct_colour(static_cast<unsigned>(c[0].value * 255 / c[0].most),
                                     static_cast<unsigned>(c[1].value * 255 / c[1].most),
                                     static_cast<unsigned>(c[2].value * 255 / c[2].most));
     palette_set_ = true;
   });
+}
+
+std::string VtermScreen::colour_answer(int index) const {
+  char text[24];
+  const std::uint32_t c = palette_[index];
+  std::snprintf(text, sizeof text, "rgb:%04x/%04x/%04x", (c >> 16 & 0xFF) * 0x101,
+                (c >> 8 & 0xFF) * 0x101, (c & 0xFF) * 0x101);
+  return text;
 }
 
 // OSC strings are taken out and read here; the rest goes to libvterm.

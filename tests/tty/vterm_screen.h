@@ -32,6 +32,15 @@ class VtermScreen {
   // Whether OSC 4 set any of the sixteen colours since the start or OSC 104.
   bool palette_set() const { return palette_set_; }
 
+  // The colours set it takes: several in one OSC 4, in any digits, as xterm
+  // does; several, in two or four digits a component alone, as mlterm does;
+  // only the first of several, as st does; or none.
+  enum class ColourSets : std::uint8_t { as_xterm, as_mlterm, as_st, none };
+  ColourSets colour_sets = ColourSets::as_xterm;
+
+  // Colour `index` as xterm answers for it: "rgb:RRRR/GGGG/BBBB".
+  std::string colour_answer(int index) const;
+
   // The first way the screen differs from `image` drawn in `depth`: a cell's
   // glyph, its foreground where one shows, its background, or the cursor;
   // empty when it shows the image.

@@ -84,14 +84,26 @@ export async function saved_as_the_terminal_saves(page, save) {
       'the downloaded file differs from the terminal build\'s');
 }
 
+// Waits until the screen reader's region holds `text`.
+export async function until_readable(page, what, text) {
+  await page
+      .waitForFunction(
+          (text) => document.getElementById('screen-text').textContent.includes(text), text,
+          {timeout: wait_ms})
+      .catch(() => assert.fail(`the screen reader's region never held the ${what}`));
+}
+
 // After a save, leaves the form generator through its closing panels with
-// `press` (which takes a DOM key name).
+// `press` (which takes a DOM key name); a screen reader can read each.
 export async function leave_form_generator(page, press) {
   await until(page, 'kind selection again', shows('Apply for position of: Dist Site'));
   await press('Escape');
-  await until(page, 'thank-you panel', shows('Thank you for your interest in Morvane.'));
-  await press('Enter');
-  await until(page, 'upload panel', shows('Please upload this .ZIP file to:'));
-  await press('Enter');
+  for (const [panel, text] of [
+           ['thank-you panel', 'Thank you for your interest in Morvane.'],
+           ['upload panel', 'Please upload this .ZIP file to:']]) {
+    await until(page, panel, shows(text));
+    await until_readable(page, panel, text);
+    await press('Enter');
+  }
   await ended_well(page);
 }

@@ -1,17 +1,21 @@
 // The local server on an untidy site directory: what it serves, and what it
 // refuses without reading (links out of the site, devices, FIFOs, other
-// methods, paths that climb out).
+// methods, paths that climb out); how browsers may keep its files, and the
+// ranges of them it sends; that it answers while idle clients hold
+// connections.
 import assert from 'node:assert/strict';
-import {spawnSync} from 'node:child_process';
+import {spawn, spawnSync} from 'node:child_process';
+import {createHash} from 'node:crypto';
 import {mkdirSync, mkdtempSync, rmSync, symlinkSync, truncateSync, writeFileSync} from 'node:fs';
 import {request} from 'node:http';
+import {connect, createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import {gzipSync} from 'node:zlib';
 
-import {largest_file_bytes, serve} from '../../web/serve.mjs';
+import {largest_file_bytes, most_connections, serve} from '../../web/serve.mjs';
 
 import {scaled} from './time_scale.mjs';
 
@@ -141,4 +145,156 @@ test('a port already taken is said in one line, with status 1', async () => {
       {encoding: 'utf8', timeout: scaled(10000)});
   assert.equal(run.status, 1);
   assert.match(run.stderr, /^serve\.mjs: cannot serve the site: .*EADDRINUSE.*\n$/);
+});
+
+test('every file has its version and date, and a browser\'s copy still current gets a 304', async () => {
+  for (const accept of [undefined, 'gzip']) {
+    const headers = accept ? {'Accept-Encoding': accept} : {};
+    const first = await get('/page.js', {headers});
+    const {etag, 'last-modified': modified} = first.headers;
+    assert.match(etag, /^"[^"]+"$/, accept);
+    assert.ok(Date.parse(modified) > 0, accept);
+    // [conditions, status]
+    const cases = [
+      [{'If-None-Match': etag}, 304],
+      [{'If-None-Match': `"other", W/${etag}`}, 304],
+      [{'If-None-Match': '*'}, 304],
+      [{'If-None-Match': '"other"'}, 200],
+      [{'If-Modified-Since': modified}, 304],
+      [{'If-Modified-Since': new Date(Date.parse(modified) + 60000).toUTCString()}, 304],
+      [{'If-Modified-Since': new Date(Date.parse(modified) - 60000).toUTCString()}, 200],
+      [{'If-Modified-Since': 'not a date'}, 200],
+      // The version decides where both are sent.
+      [{'If-None-Match': '"other"', 'If-Modified-Since': modified}, 200],
+    ];
+    for (const [conditions, status] of cases) {
+      const answer = await get('/page.js', {headers: {...headers, ...conditions}});
+      const what = `${accept} ${JSON.stringify(conditions)}`;
+      assert.equal(answer.status, status, what);
+      assert.equal(answer.headers['etag'], etag, what);
+      if (status === 304)
+        assert.equal(answer.body, '', what);
+      else
+        assert.equal(answer.body, first.body, what);
+    }
+  }
+  // The compressed copy is a version of its own.
+  const plain = await get('/page.js');
+  const packed = await get('/page.js', {headers: {'Accept-Encoding': 'gzip'}});
+  assert.notEqual(plain.headers['etag'], packed.headers['etag']);
+});
+
+test('a file asked for under its content\'s hash is kept long, anything else is asked for again', async () => {
+  const hash = createHash('sha256').update('plain();').digest('hex');
+  // [path, Cache-Control]
+  const cases = [
+    [`/page.js?v=${hash.slice(0, 16)}`, 'public, max-age=31536000, immutable'],
+    [`/page.js?v=${hash}`, 'public, max-age=31536000, immutable'],
+    ['/page.js?v=0123456789abcdef', 'no-cache'],  // an old version's hash
+    ['/page.js?v=', 'no-cache'],
+    ['/page.js', 'no-cache'],
+    ['/index.html', 'no-cache'],
+  ];
+  for (const [path, caching] of cases) {
+    const answer = await get(path, {headers: {'Accept-Encoding': 'gzip'}});
+    assert.equal(answer.status, 200, path);
+    assert.equal(answer.headers['cache-control'], caching, path);
+  }
+});
+
+test('a range of a file is sent as asked, one past its end is refused with 416', async () => {
+  const {etag} = (await get('/page.js')).headers;
+  // [Range, If-Range, status, body, Content-Range]; the file is 'plain();'.
+  const cases = [
+    ['bytes=0-3', undefined, 206, 'plai', 'bytes 0-3/8'],
+    ['bytes=5-', undefined, 206, '();', 'bytes 5-7/8'],
+    ['bytes=-2', undefined, 206, ');', 'bytes 6-7/8'],
+    ['bytes=-20', undefined, 206, 'plain();', 'bytes 0-7/8'],
+    ['bytes=6-100', undefined, 206, ');', 'bytes 6-7/8'],
+    ['bytes=8-', undefined, 416, null, 'bytes */8'],
+    ['bytes=-0', undefined, 416, null, 'bytes */8'],
+    // Not understood, or more than one: the whole file.
+    ['bytes=5-2', undefined, 200, 'plain();', undefined],
+    ['bytes=0-1,4-5', undefined, 200, 'plain();', undefined],
+    ['lines=1-2', undefined, 200, 'plain();', undefined],
+    // For another version: the whole file.
+    ['bytes=0-3', etag, 206, 'plai', 'bytes 0-3/8'],
+    ['bytes=0-3', '"other"', 200, 'plain();', undefined],
+  ];
+  for (const [range, if_range, status, body, content_range] of cases) {
+    // A range is of the file's own bytes, whatever the client accepts.
+    const headers = {'Range': range, 'Accept-Encoding': 'gzip'};
+    if (if_range)
+      headers['If-Range'] = if_range;
+    const answer = await get('/page.js', {headers});
+    const what = `${range} ${if_range}`;
+    assert.equal(answer.status, status, what);
+    assert.equal(answer.headers['content-range'], content_range, what);
+    assert.equal(answer.headers['content-encoding'], undefined, what);
+    if (body !== null) {
+      assert.equal(answer.body, body, what);
+      assert.equal(answer.headers['content-length'], String(body.length), what);
+    }
+  }
+});
+
+// Runs serve.mjs on the site with `args` under the open-file limit `files`;
+// answers the process and the address it printed.
+async function run_server(args, files) {
+  const script = fileURLToPath(new URL('../../web/serve.mjs', import.meta.url));
+  const run = spawn(
+      'sh', ['-c', `ulimit -n ${files} && exec "$0" "$@"`, process.execPath, script, site, ...args],
+      {stdio: ['ignore', 'pipe', 'inherit']});
+  let said = '';
+  const address = await new Promise((done, fail) => {
+    const give_up =
+        setTimeout(() => fail(new Error(`no address within the time: ${said}`)), scaled(10000));
+    run.stdout.on('data', (chunk) => {
+      said += chunk;
+      const found = /at (http:\S+)/.exec(said);
+      if (found) {
+        clearTimeout(give_up);
+        done(found[1]);
+      }
+    });
+  });
+  return {run, address};
+}
+
+test('a request is answered while idle clients hold more connections than files can be open', async () => {
+  // Room for the connections the server keeps, not for the idle ones.
+  const {run, address} = await run_server(['0'], most_connections + 64);
+  const idle = [];
+  try {
+    for (let i = 0; i < most_connections + 100; ++i) {
+      const socket = connect(new URL(address).port, '127.0.0.1');
+      socket.on('error', () => {});
+      await new Promise((done) => socket.once('connect', done));
+      idle.push(socket);
+    }
+    const answer = await fetch(`${address}index.html`);
+    assert.equal(answer.status, 200);
+    assert.equal(await answer.text(), '<p>index</p>');
+  } finally {
+    idle.forEach((socket) => socket.destroy());
+    run.kill();
+  }
+});
+
+test('with no port given, the usual one is taken, or any free one where it is not', async () => {
+  // The usual port held here, unless something else holds it already.
+  const holder = createServer();
+  await new Promise((done) => {
+    holder.once('error', done);
+    holder.listen(8037, '127.0.0.1', done);
+  });
+  const {run, address} = await run_server([], 1024);
+  try {
+    assert.notEqual(new URL(address).port, '8037');
+    const answer = await fetch(address);
+    assert.equal(await answer.text(), '<p>index</p>');
+  } finally {
+    run.kill();
+    holder.close();
+  }
 });

@@ -316,7 +316,7 @@ test(
       for (const [name, what, answers, init, says] of start_failures) {
         const context = await chrome.browser.newContext({serviceWorkers: 'block'});
         for (const [file, answer] of Object.entries(answers)) {
-          await context.route(`**/${file}`, async (route) => {
+          await context.route((url) => url.pathname.endsWith(`/${file}`), async (route) => {
             if (answer !== 'cut')
               return route.fulfill(answer);
             const response = await route.fetch();
@@ -327,15 +327,18 @@ test(
           await context.addInitScript(init);
         const page = await context.newPage();
         await page.goto(chrome.server.url + name);
+        // Announced as an alert, in a visitor's words.
+        const alert = page.getByRole('alert');
         await page.waitForFunction(
-            () => document.getElementById('status').className === 'failure', null,
+            () => document.getElementById('failure').textContent !== '', null,
             {timeout: first_screen_ms});
-        assert.match(await page.textContent('#status'), says, `${name}, ${what}`);
-        const in_front = await page.evaluate(() => {
-          const status = document.getElementById('status');
-          const box = status.getBoundingClientRect();
+        const told = await alert.textContent();
+        assert.match(told, says, `${name}, ${what}`);
+        assert.doesNotMatch(told, /\bmake\b|build/, `${name}, ${what}: words for a developer`);
+        const in_front = await alert.evaluate((failure) => {
+          const box = failure.getBoundingClientRect();
           return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2) ===
-              status;
+              failure;
         });
         assert.ok(in_front, `${name}, ${what}: the message is hidden`);
         await context.close();
@@ -408,6 +411,61 @@ test(
       rmSync(copy, {recursive: true, force: true});
     });
 
+// What the server sends: the bytes written to every connection so far, and
+// the answers finished, as status and path.
+function watch_server(server) {
+  const open = new Set();
+  let closed_bytes = 0;
+  const answers = [];
+  server.on('connection', (socket) => {
+    open.add(socket);
+    socket.once('close', () => {
+      closed_bytes += socket.bytesWritten;
+      open.delete(socket);
+    });
+  });
+  server.on('request', (request, response) => response.once(
+                           'finish', () => answers.push(`${response.statusCode} ${request.url}`)));
+  return {
+    answers,
+    bytes: () => closed_bytes + [...open].reduce((sum, socket) => sum + socket.bytesWritten, 0),
+  };
+}
+
+test(
+    'a reload of either page, its offline worker in place, costs the server a few hundred bytes',
+    async () => {
+      const server = await serve(site);
+      const sent = watch_server(server);
+      for (const [name, first_screen] of [
+               ['litview.html', 'Choose menu interface :'],
+               ['appform.html', 'Apply for position of: Writer']]) {
+        const context = await chrome.browser.newContext();
+        const page = watch(await context.newPage());
+        await page.goto(server.url + name);
+        await until(page, 'first screen', shows(first_screen), first_screen_ms);
+        await page.waitForFunction(
+            () => navigator.serviceWorker.controller !== null, null, {timeout: first_screen_ms});
+        await caches_settle(page, join(site, 'offline_worker.js'));
+        sent.answers.length = 0;
+        const before = sent.bytes();
+        await page.reload();
+        await until(page, 'first screen again', shows(first_screen), first_screen_ms);
+        // The worker is checked for a new build on each visit.
+        const give_up = Date.now() + first_screen_ms;
+        while (!sent.answers.some((answer) => answer.endsWith('/offline_worker.js')) &&
+               Date.now() < give_up)
+          await page.waitForTimeout(50);
+        const bytes = sent.bytes() - before;
+        assert.deepEqual(
+            sent.answers.toSorted(), [`304 /${name}`, '304 /offline_worker.js'], name);
+        assert.ok(bytes < 1024, `${name}: a reload sent ${bytes} bytes`);
+        assert.deepEqual(page.errors, []);
+        await context.close();
+      }
+      server.close();
+    });
+
 test('every page loads whole, its icon the M of the programs\' bar', async () => {
   const context = await chrome.browser.newContext({serviceWorkers: 'block'});
   const page = await context.newPage();
@@ -436,7 +494,7 @@ test('every page loads whole, its icon the M of the programs\' bar', async () =>
         const rgb = (pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]).toString(16);
         counts[rgb] = (counts[rgb] ?? 0) + 1;
       }
-      icons[link.getAttribute('href')] = counts;
+      icons[link.getAttribute('href').split('?')[0]] = counts;
     }
     return icons;
   });

@@ -3,6 +3,8 @@
 // screen sharp at any window size, text from every input path, and the
 // screen's text for a screen reader.
 import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 import {inflateSync} from 'node:zlib';
 
@@ -108,6 +110,58 @@ test('a phone: the viewer by taps alone, its screen read out', async () => {
   await ended_well(page);
 });
 
+// The words of each line of a piece whose only escape sequences set colours,
+// as a screen reader should read them: its box lines and shades left out.
+function piece_words(base_name) {
+  return readFileSync(join(process.env.LITPACK_SOURCE_DIR, 'pack', `${base_name}.lit`), 'latin1')
+      .split(/\r?\n/)
+      .map((line) => words(line.replace(/\x1B\[[0-9;]*m/g, '').replace(/[\x80-\xFF]/g, ' ')))
+      .filter((line) => line);
+}
+const words = (text) => text.replace(/\s+/g, ' ').trim();
+
+test(
+    'a screen reader is told which piece opened and how long it is, and can read every line of it',
+    async () => {
+      const page = await chrome.page('litview.html');
+      await until(page, 'prompt', shows('Choose menu interface :'), first_screen_ms);
+      await page.keyboard.press('1');
+      const entries = catalogue();
+      const chosen = entries.findIndex(([base_name]) => base_name === 'AS-LETTR');
+      await until_read(page, 'menu', reads(entries[0][1]));
+      for (let i = 1; i <= chosen; ++i) {
+        await page.keyboard.press('ArrowDown');
+        await until_read(
+            page, `bar on entry ${i + 1}`,
+            (region) => region.some((row) => row.marked && row.text.includes(entries[i][1])));
+      }
+      await page.keyboard.press('Enter');
+      const said = page.getByRole('status').filter({hasText: 'opens'});
+      await said.waitFor({timeout: wait_ms});
+      assert.equal(
+          await said.textContent(),
+          'AS-LETTR.lit opens: 47 lines, kept in the screen\'s text until the next screen.');
+      await until(page, 'end of the piece', shows('[[ Press Any Key ]]'), scaled(60000));
+      await until_read(page, 'the end of the piece', reads('[[ Press Any Key ]]'));
+
+      // Every line, the first screenful's among them, in Chromium's
+      // accessibility tree, in the order of the piece.
+      const cdp = await page.context().newCDPSession(page);
+      const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+      const read = nodes.filter((node) => node.role?.value === 'StaticText')
+                       .map((node) => words(node.name?.value ?? ''))
+                       .filter((text) => text);
+      const lines = piece_words('AS-LETTR');
+      assert.ok(lines.includes('LETTER TO LOWER MILL') && lines.length > 30, 'the fixture changed');
+      let at = 0;
+      for (const line of lines) {
+        const found = read.indexOf(line, at);
+        assert.ok(found >= 0, `"${line}" is not read, or not after the line before it`);
+        at = found + 1;
+      }
+      await page.context().close();
+    });
+
 test(
     'a phone: a writer form typed on the system keyboard and saved by taps is downloaded as the terminal build writes it',
     async () => {
@@ -133,6 +187,76 @@ test(
       await fits(page);
       await leave_form_generator(page, (key) => tap(page, key));
     });
+
+// The layout shifts of the page so far, from before its own scripts run;
+// all of them, as nothing is typed or tapped meanwhile (Chromium takes the
+// page's own focus on its typing field for input).
+function note_layout_shifts() {
+  window.layout_shift = 0;
+  new PerformanceObserver((list) => {
+    for (const shift of list.getEntries())
+      window.layout_shift += shift.value;
+  }).observe({type: 'layout-shift', buffered: true});
+}
+
+test(
+    'every page has a heading, a main part and a description, stands still once drawn, ' +
+        'and on a phone a program\'s controls are large enough for a finger',
+    async () => {
+      // [page, device, what its first screen shows, or null for the index]
+      const cases = [
+        ['litview.html', desktop, 'Choose menu interface :'],
+        ['litview.html', phone, 'Choose menu interface :'],
+        ['appform.html', desktop, 'Apply for position of: Writer'],
+        ['appform.html', phone, 'Apply for position of: Writer'],
+        ['', desktop, null],
+        ['', phone, null],
+      ];
+      for (const [name, device, first_screen] of cases) {
+        const what = `${name || 'index'} on ${device === phone ? 'a phone' : 'a desktop'}`;
+        const page = await chrome.page(name, note_layout_shifts, device);
+        if (first_screen)
+          await until(page, `${what}: first screen`, shows(first_screen), first_screen_ms);
+        else
+          await page.waitForLoadState('load');
+        assert.equal(await page.getByRole('main').count(), 1, what);
+        assert.equal(await page.getByRole('heading', {level: 1}).count(), 1, what);
+        assert.ok(
+            (await page.locator('meta[name=description]').getAttribute('content')).length > 40,
+            what);
+        // Lighthouse's bound for a page that stands still.
+        const shift = await page.evaluate(() => window.layout_shift);
+        assert.ok(shift < 0.1, `${what}: the layout shifted by ${shift}`);
+        // A program's controls; the index's links stand in its sentences.
+        if (device === phone && first_screen) {
+          const small = await page.evaluate(
+              () => [...document.querySelectorAll('button, a')]
+                        .map((control) => [control.textContent, control.getBoundingClientRect()])
+                        .filter(([, box]) => box.width > 0 && (box.width < 44 || box.height < 44))
+                        .map(([text, box]) => `${text}: ${box.width}x${box.height}`));
+          assert.deepEqual(small, [], `${what}: controls smaller than 44x44`);
+        }
+        await page.context().close();
+      }
+    });
+
+test('the index shows each program\'s screen in the monitor\'s 4:3, pixel for pixel', async () => {
+  const page = await chrome.page('', null, {viewport: {width: 1280, height: 1024}});
+  await page.waitForLoadState('load');
+  const shots = await page.evaluate(
+      () => [...document.images].map((image) => ({
+                                       natural: [image.naturalWidth, image.naturalHeight],
+                                       shown: [image.width, image.height],
+                                       rendering: getComputedStyle(image).imageRendering,
+                                     })));
+  assert.equal(shots.length, 2);
+  for (const {natural, shown, rendering} of shots) {
+    assert.equal(natural[0] * 3, natural[1] * 4, `${natural} is not 4:3`);
+    assert.deepEqual(shown, natural);
+    assert.equal(rendering, 'pixelated');
+  }
+  await page.context().close();
+});
 
 test(
     'on a desktop the keys on screen come when the reader asks, and a click on one is that key',

@@ -1,9 +1,12 @@
 // Build-time tool: screenshots of the two programs for the README, drawn by
-// the glyph renderer the web edition uses, from runs on the scripted host.
+// the glyph renderer the web edition uses, from runs on the scripted host;
+// and each also in the 4:3 of the PC's monitor (name-4x3.png), as the web
+// edition's index shows it.
 //
 //   screenshot_tool <pack directory> <output directory>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -81,6 +84,30 @@ void show_frame_at(std::uint64_t t) {
   m.cursor_shape = found->cursor_shape;
 }
 
+// The PC's monitor showed its 400 lines in a 4:3 picture: each line of the
+// 640x480 one is the nearest of the raster's, so that no colour is blended.
+constexpr int monitor_height = host::raster_width * 3 / 4;
+std::vector<std::uint8_t> in_monitor_shape(const std::vector<std::uint8_t>& rgba) {
+  const std::size_t line_bytes = static_cast<std::size_t>(host::raster_width) * 4;
+  std::vector<std::uint8_t> shaped(line_bytes * monitor_height);
+  for (int y = 0; y < monitor_height; ++y) {
+    const auto from = static_cast<std::size_t>(y * host::raster_height / monitor_height);
+    std::copy_n(rgba.begin() + static_cast<std::ptrdiff_t>(from * line_bytes), line_bytes,
+                shaped.begin() + static_cast<std::ptrdiff_t>(y * line_bytes));
+  }
+  return shaped;
+}
+
+bool write_png(const std::filesystem::path& path, const std::vector<std::uint8_t>& rgba,
+               int height) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << screenshots::png_of_rgba(rgba.data(), host::raster_width, height);
+  if (file.flush())
+    return true;
+  std::cerr << "screenshot_tool: " << path.string() << ": cannot be written\n";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,12 +128,12 @@ int main(int argc, char** argv) {
     run_scene(scene);
     show_frame_at(scene.shot_ms);
     host::draw_screen(rgba.data(), {false, false});
-    std::ofstream file(output / scene.file, std::ios::binary | std::ios::trunc);
-    file << screenshots::png_of_rgba(rgba.data(), host::raster_width, host::raster_height);
-    if (!file.flush()) {
-      std::cerr << "screenshot_tool: " << (output / scene.file).string() << ": cannot be written\n";
+    const std::filesystem::path file = output / scene.file;
+    std::filesystem::path shaped_file = file;
+    shaped_file.replace_filename(file.stem().string() + "-4x3.png");
+    if (!write_png(file, rgba, host::raster_height) ||
+        !write_png(shaped_file, in_monitor_shape(rgba), monitor_height))
       return 1;
-    }
   }
   std::filesystem::remove_all(scratch);
   return 0;

@@ -95,32 +95,40 @@ function show_screen() {
   };
 }
 
-// The screen's text in a live region for screen readers, a line for each of
-// its rows, the rows of a bar marked. The program hands it over whenever a
-// cell changes; it is read out once it has stood still for a moment, or at
-// once when the program waits for a key, so that a piece being paced out is
-// not read at every line.
+// The screen's text for screen readers: a page of lines, those that
+// scrolled off the top since the screen was last filled above the screen's
+// own rows, the rows of a bar marked, so that a piece longer than the screen
+// can be read whole, at the reader's own pace, until the next screen. The
+// region is live: the lines that changed are read out once the screen has
+// stood still for a moment, at once when the program waits for a key, and,
+// while the text keeps moving (a piece being paced out), at most every two
+// seconds, so that the reading follows the text without a line at a time.
 function read_out_screen() {
   const region = document.getElementById('screen-text');
   const settle_ms = 300;
-  const lines = [];
-  let latest = null;
-  let shown = null;
+  const longest_wait_ms = 2000;
+  // Far more than any piece; beyond it the oldest lines go.
+  const most_lines = 10000;
+  const lines = [];  // the region's lines: those kept, then the screen's rows
+  let kept = [];
+  let screen = {text: '', marked: 0};
   let timer = null;
+  let waiting_since = null;  // when the oldest change not yet shown came
 
   function show() {
     clearTimeout(timer);
     timer = null;
-    if (!latest || (shown && latest.text === shown.text && latest.marked === shown.marked))
-      return;
-    const rows = latest.text.split('\n');
+    waiting_since = null;
+    // A line leaves from the top with its element, so that none of those
+    // after it changes and is read again.
+    const rows = [...kept, ...screen.text.split('\n')];
     rows.forEach((row, i) => {
       if (!lines[i]) {
         lines[i] = document.createElement('div');
         region.append(lines[i]);
       }
-      const marked = (latest.marked >>> i & 1) === 1;
-      // Only the rows that changed are read out again.
+      const marked = i >= kept.length && (screen.marked >>> (i - kept.length) & 1) === 1;
+      // Only the lines that changed are read out again.
       const text = marked ? `Highlighted: ${row}` : row;
       if (lines[i].textContent !== text)
         lines[i].textContent = text;
@@ -129,19 +137,59 @@ function read_out_screen() {
       else
         lines[i].removeAttribute('aria-current');
     });
-    shown = latest;
+    lines.splice(rows.length).forEach((line) => line.remove());
+  }
+  function changed() {
+    const now = performance.now();
+    waiting_since ??= now;
+    clearTimeout(timer);
+    timer = setTimeout(show, Math.max(0, Math.min(settle_ms, waiting_since + longest_wait_ms - now)));
   }
 
   return {
     take(text, marked) {
-      if (latest && text === latest.text && marked === latest.marked)
+      if (text === screen.text && marked === screen.marked)
         return;
-      latest = {text, marked};
-      clearTimeout(timer);
-      timer = setTimeout(show, settle_ms);
+      screen = {text, marked};
+      changed();
     },
-    settled: show,
+    keep(text) {
+      kept.push(text);
+      if (kept.length > most_lines) {
+        kept.shift();
+        lines.shift()?.remove();
+      }
+      changed();
+    },
+    begin_page() {
+      kept = [];
+      changed();
+    },
+    settled() {
+      if (timer)
+        show();
+    },
   };
+}
+
+// What a piece opened is said to be: its SAUCE title if it has one, else its
+// name, and its length in lines up to the end-of-file mark (26) that ends
+// what the console shows of it.
+function piece_summary(name, bytes) {
+  const end = bytes.indexOf(26);
+  const shown = end < 0 ? bytes : bytes.subarray(0, end);
+  let count = 0;
+  for (const byte of shown)
+    count += byte === 10 ? 1 : 0;
+  if (shown.length > 0 && shown[shown.length - 1] !== 10)
+    ++count;
+  let title = '';
+  const record = bytes.subarray(bytes.length - 128);
+  if (bytes.length >= 128 && new TextDecoder('latin1').decode(record.subarray(0, 7)) === 'SAUCE00')
+    title = new TextDecoder('latin1').decode(record.subarray(7, 42)).trim();
+  const lines = `${count} ${count === 1 ? 'line' : 'lines'}`;
+  return `${title ? `${title} (${name})` : name} opens: ${lines}, kept in the screen's text ` +
+      'until the next screen.';
 }
 
 // Text that comes as text rather than as keys (an input method, a dead
@@ -212,13 +260,14 @@ function take_text(push_key) {
 }
 
 // The keys on screen, for fingers: shown where the pointer is coarse or
-// cannot hover, once the page is touched, or when the reader asks for them.
+// cannot hover (the page's head says so before it is drawn), once the page
+// is touched, or when the reader asks for them.
 // A key tapped leaves the focus where it was, so that a phone's keyboard
 // stays up.
 function show_keys(press) {
   const toggle = document.getElementById('keys-toggle');
   function shown(on) {
-    document.body.classList.toggle('keys-shown', on);
+    document.documentElement.classList.toggle('keys-shown', on);
     toggle.setAttribute('aria-pressed', String(on));
   }
   for (const button of document.querySelectorAll('#keys button')) {
@@ -232,7 +281,8 @@ function show_keys(press) {
     }));
   }
   toggle.addEventListener('mousedown', (e) => e.preventDefault());
-  toggle.addEventListener('click', () => shown(!document.body.classList.contains('keys-shown')));
+  const showing = () => document.documentElement.classList.contains('keys-shown');
+  toggle.addEventListener('click', () => shown(!showing()));
   function on_touch(e) {
     if (e.target === toggle)
       return;
@@ -240,11 +290,13 @@ function show_keys(press) {
     shown(true);
   }
   window.addEventListener('touchstart', on_touch, {passive: true});
-  shown(matchMedia('(pointer: coarse), (hover: none)').matches);
+  shown(showing());
 }
 
 var Module = (function() {
   const status = document.getElementById('status');
+  const failure = document.getElementById('failure');
+  const said = document.getElementById('said');
   const offered = document.body.dataset.offerFiles;  // a pattern of file names
   const screen = show_screen();
   const screen_text = read_out_screen();
@@ -384,9 +436,25 @@ var Module = (function() {
   }
 
   // A file is finished when a handle that wrote it is closed, or when it is
-  // moved into place under its name.
+  // moved into place under its name. A file of the pack opened to be read is
+  // a piece, which a screen reader is told of.
   function watch_files() {
     const fs = Module.FS;
+    const open = fs.open;
+    let reading = false;  // the file read whole opens it again
+    fs.open = function() {
+      const stream = open.apply(this, arguments);
+      if (!reading && (stream.flags & 3) === 0 && stream.path.startsWith('/pack/')) {
+        reading = true;
+        try {
+          said.textContent =
+              piece_summary(stream.path.split('/').pop(), fs.readFile(stream.path));
+        } finally {
+          reading = false;
+        }
+      }
+      return stream;
+    };
     const close = fs.close;
     fs.close = function(stream) {
       const written = (stream.flags & 3) !== 0 ? stream.path : null;
@@ -411,15 +479,16 @@ var Module = (function() {
       return;
     ended = true;
     silence();
-    status.className = 'failure';
-    status.textContent = text;
+    failure.textContent = text;
   }
-  const try_again = 'Reload the page to try again; if that does not help, the site ' +
-      'needs its files built again (make web).';
-  const missing = (file, why) => `${program} cannot start: the file ${file} of this site ` +
-      `could not be loaded (${why}). ${try_again}`;
-  const damaged = (file, why) =>
-      `${program} cannot start: the file ${file} of this site is damaged (${why}). ${try_again}`;
+  const try_again = 'Reload the page to try again; if that does not help, try again ' +
+      'later, as the site may be in the middle of an update.';
+  // A file by its name, without the version the page asks for it under.
+  const name_of = (address) => address.split('?')[0].split('/').pop();
+  const missing = (file, why) => `${program} cannot start: the file ${name_of(file)} of this ` +
+      `site could not be loaded (${why}). ${try_again}`;
+  const damaged = (file, why) => `${program} cannot start: the file ${name_of(file)} of this ` +
+      `site is damaged (${why}). ${try_again}`;
   const no_webassembly = `${program} needs WebAssembly, which this browser lacks or has ` +
       'turned off. Open the page in a recent Firefox, Chrome, Edge or Safari, or turn ' +
       'WebAssembly on in this one, then reload the page.';
@@ -433,6 +502,7 @@ var Module = (function() {
   // a file missing or damaged is told as such: the pack (where the page has
   // one) before the module's script runs, as the script takes it at once;
   // the WebAssembly meanwhile.
+  const {module: module_file, wasm: wasm_file} = document.body.dataset;
   let module_started = false;
   let wasm = null;
   let pack = null;
@@ -455,14 +525,14 @@ var Module = (function() {
   }
   function load_module() {
     const script = document.createElement('script');
-    script.src = `${program}.js`;
-    script.onerror = () => tell_failure(missing(`${program}.js`, 'no answer'));
+    script.src = module_file;
+    script.onerror = () => tell_failure(missing(module_file, 'no answer'));
     document.body.append(script);
   }
   function load_program() {
     if (typeof WebAssembly !== 'object')
       return tell_failure(no_webassembly);
-    wasm = fetch_file(`${program}.wasm`);
+    wasm = fetch_file(wasm_file);
     wasm.catch(load_failed);
     const pack_file = document.body.dataset.pack;
     if (!pack_file)
@@ -475,7 +545,7 @@ var Module = (function() {
   // A script that cannot run before the program starts is damaged; an error
   // after that is the program's.
   window.addEventListener('error', (e) => {
-    const file = (e.filename || '').split('/').pop();
+    const file = name_of(e.filename || '');
     if (!module_started && file)
       tell_failure(damaged(file, e.message));
     else
@@ -490,7 +560,7 @@ var Module = (function() {
     onRuntimeInitialized() { module_started = true; },
     instantiateWasm(imports, receive) {
       wasm.then((bytes) => WebAssembly.instantiate(bytes, imports).catch((e) => {
-            throw new LoadFailure(damaged(`${program}.wasm`, e.message));
+            throw new LoadFailure(damaged(wasm_file, e.message));
           }))
           .then((result) => receive(result.instance, result.module))
           .catch(load_failed);
@@ -508,6 +578,8 @@ var Module = (function() {
     },
     pageShow: screen.show,
     pageText: screen_text.take,
+    pageKeepText: screen_text.keep,
+    pageBeginText: screen_text.begin_page,
     // Timers wait at least 4 ms once nested; shorter waits yield to the page
     // through a message instead.
     pageSleep(ms) {

@@ -523,14 +523,16 @@ void string_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
   }
 }
 
+// An ESC in a string ends it, as ST with its backslash, or alone: urxvt ends
+// its answers with a lone ESC, and the next sequence's own ESC or nothing
+// follows. Where another byte follows, that ESC also began the next sequence.
 void string_escape_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
-  if (b == '\\') {
-    end_string(d, out);
+  end_string(d, out);
+  if (b == '\\')
     return;
-  }
-  go_ground(d);  // the string was cut off; the ESC starts something new
   d.state = State::escape;
-  feed_byte(d, out, b);
+  if (b != 0x1B)
+    feed_byte(d, out, b);
 }
 
 // A byte of pasted text: typed as it stands, line ends as Enter, other
@@ -614,12 +616,11 @@ bool waits_without_end(State state) {
 
 std::uint32_t escape_wait_for_link(std::uint64_t jitter_us, std::uint64_t bytes_per_s) {
   constexpr std::uint64_t scheduling_ms = 10;
-  constexpr std::uint64_t longest_ms = 1000;
   // A key with its modifiers in the kitty protocol, "ESC [ 57441 ; 5 u", and more.
   constexpr std::uint64_t longest_key_bytes = 16;
   const std::uint64_t bytes_us = bytes_per_s == 0 ? 0 : longest_key_bytes * 1'000'000 / bytes_per_s;
   const std::uint64_t wait_ms = scheduling_ms + (jitter_us + bytes_us + 999) / 1000;
-  return static_cast<std::uint32_t>(wait_ms < longest_ms ? wait_ms : longest_ms);
+  return static_cast<std::uint32_t>(wait_ms < longest_wait_ms ? wait_ms : longest_wait_ms);
 }
 
 void decoder_reset(KeyDecoder& decoder) {
@@ -647,7 +648,11 @@ void decoder_feed(KeyDecoder& decoder, std::span<const std::uint8_t> bytes, std:
 int decoder_timeout_ms(const KeyDecoder& decoder, std::uint64_t now_ms) {
   if (waits_without_end(decoder.state))
     return -1;
-  const std::uint64_t due = decoder.pending_since_ms + decoder.escape_wait_ms;
+  // A string under way is an answer, which no typing starts: the rest of
+  // it, however late the link brings it, must not be read as keys.
+  const bool answer = decoder.state == State::string && decoder.length > 0;
+  const std::uint64_t due =
+      decoder.pending_since_ms + (answer ? longest_wait_ms : decoder.escape_wait_ms);
   return due > now_ms ? static_cast<int>(due - now_ms) : 0;
 }
 
@@ -676,6 +681,9 @@ void decoder_expire(KeyDecoder& decoder, std::uint64_t now_ms, InputSink sink) {
         emit_alt_byte(out, decoder.sequence[0]);
       }
       break;
+    case State::string_escape:
+      end_string(decoder, out);
+      return;
     case State::utf8:
     case State::paste_utf8:
       end_utf8(decoder);

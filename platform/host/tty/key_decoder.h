@@ -62,12 +62,16 @@ class InputSink {
 // sequence is kept before it is dropped.
 inline constexpr std::uint32_t lone_escape_ms = 50;
 
+// The longest that held bytes wait: a lone ESC on the slowest link, and the
+// rest of a string the terminal began, which only an answer begins.
+inline constexpr std::uint32_t longest_wait_ms = 1000;
+
 // The wait for a link whose answers stray `jitter_us` from when they are due
 // and whose rate is `bytes_per_s` (0: not known, taken as quick). The bytes
 // of one key leave the terminal together and cross a steady link together,
 // however long it is, so the wait need only cover the link's jitter, the
 // time the longest sequence's bytes take at its rate, and 10 ms for the two
-// ends' scheduling: about 10 ms on a local terminal. At most a second.
+// ends' scheduling: about 10 ms on a local terminal. At most the longest wait.
 std::uint32_t escape_wait_for_link(std::uint64_t jitter_us, std::uint64_t bytes_per_s);
 
 struct KeyDecoder {

@@ -65,7 +65,7 @@ std::uint16_t build_want(CellLook want[cell_count], const ScreenImage& image,
   return used;
 }
 
-// The colours used that the terminal does not hold yet, set in one sequence.
+// The colours used that the terminal does not hold yet, set in the form it takes.
 void encode_palette(Renderer& r, const ScreenImage& image, std::uint16_t used, char*& p) {
   std::uint16_t stale = 0;
   for (int c = 0; c < 16; ++c) {
@@ -74,7 +74,7 @@ void encode_palette(Renderer& r, const ScreenImage& image, std::uint16_t used, c
     if ((used >> c & 1) != 0 && !set)
       stale = static_cast<std::uint16_t>(stale | 1u << c);
   }
-  p = put_palette(p, image.rgb, stale);
+  p = put_palette(p, image.rgb, stale, r.traits.palette_form);
   r.palette_set |= stale;
   for (int c = 0; c < 16; ++c) {
     if ((stale >> c & 1) != 0)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "host/tty/cell_look.h"
+#include "host/tty/terminal_palette.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
 
@@ -23,6 +24,9 @@ struct TerminalTraits {
   // The cells are drawn in the terminal's sixteen colours, which each frame
   // sets to the PC's, as far as the cells on the screen use them.
   bool palette = false;
+  // How the terminal takes colours set; until a probe shows more, one a
+  // sequence, which every terminal that sets them takes.
+  PaletteForm palette_form = PaletteForm::single;
   bool repeat = false;  // REP: "CSI n b" writes the glyph before it n times more
 };
 

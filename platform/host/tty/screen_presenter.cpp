@@ -50,20 +50,21 @@ const ScreenImage* next_to_send(ScreenPresenter& p) {
   return nullptr;
 }
 
-// Every way out gives back the terminal's colours the run set; a frame that
-// sets more has them added before it goes.
-void note_colours_set(ScreenPresenter& p, TerminalModes& modes) {
+void give_colours_back_with(const ScreenPresenter& p, TerminalModes& modes) {
+  char restore[palette_restore_capacity];
+  const char* end =
+      put_palette_restore(restore, p.user_palette, p.colours_set, p.renderer.traits.palette_form);
+  restore_palette_with(modes, {restore, static_cast<std::size_t>(end - restore)});
+}
+
+// A frame that sets colours has them added before it goes.
+void note_frame_colours(ScreenPresenter& p, TerminalModes& modes) {
   std::uint16_t set = 0;
   for (std::uint8_t c = 0; c < 16; ++c) {
     if ((p.renderer.palette_set >> c & 1) != 0)
       set = static_cast<std::uint16_t>(set | 1u << terminal_index(c));
   }
-  if ((set & ~p.colours_set) == 0)
-    return;
-  p.colours_set |= set;
-  char restore[palette_restore_capacity];
-  const char* end = put_palette_restore(restore, p.user_palette, p.colours_set);
-  restore_palette_with(modes, {restore, static_cast<std::size_t>(end - restore)});
+  note_colours_set(p, modes, set);
 }
 
 // The bytes a fade step from `from` to the image takes: as the last one
@@ -80,7 +81,9 @@ std::uint64_t fade_step_bytes(const ScreenPresenter& p, const std::uint8_t (*fro
       changed = static_cast<std::uint16_t>(changed | 1u << c);
   }
   char sequence[palette_capacity];
-  return static_cast<std::uint64_t>(put_palette(sequence, p.image.rgb, changed) - sequence) +
+  return static_cast<std::uint64_t>(
+             put_palette(sequence, p.image.rgb, changed, p.renderer.traits.palette_form) -
+             sequence) +
          attributes_query_size;
 }
 
@@ -113,7 +116,7 @@ void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes
   p.blink_active = image_has_blink(next);
   const bool palette_alone = p.renderer.valid && same_cells_and_cursor(next, p.shown_image);
   std::uint64_t bytes = render_frame(p.renderer, image_in_view(p, next));
-  note_colours_set(p, modes);
+  note_frame_colours(p, modes);
   if (bytes > 0) {
     write_terminal(device, {p.renderer.out + p.renderer.start, p.renderer.size});
     // A query is awaited from the moment it goes.
@@ -162,12 +165,21 @@ bool draw_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
 
 }  // namespace
 
-void use_palette(ScreenPresenter& p) {
+void note_colours_set(ScreenPresenter& p, TerminalModes& modes, std::uint16_t colours) {
+  if ((colours & ~p.colours_set) == 0)
+    return;
+  p.colours_set |= colours;
+  give_colours_back_with(p, modes);
+}
+
+void use_palette(ScreenPresenter& p, TerminalModes& modes, PaletteForm form) {
   // A BBS terminal's sixteen colours are SGR's bold and blink, not 90-97.
   if (p.renderer.traits.depth == ColourDepth::ansi_bbs)
     return;
   p.renderer.traits.palette = true;
+  p.renderer.traits.palette_form = form;
   renderer_invalidate(p.renderer);
+  give_colours_back_with(p, modes);
 }
 
 void publish_answers_awaited(const ScreenPresenter& p) {

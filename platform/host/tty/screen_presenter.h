@@ -55,9 +55,13 @@ void measure_terminal(ScreenPresenter& presenter, const TerminalDevice& device,
                       TerminalModes& modes);
 
 // The terminal answered for all of its sixteen colours (the presenter's
-// user_palette): the cells are drawn in them from the next frame on, and the
-// PC's palette set in them; every way out gives back those the run set.
-void use_palette(ScreenPresenter& presenter);
+// user_palette) and takes them set in `form`: the cells are drawn in them
+// from the next frame on, and the PC's palette set in them.
+void use_palette(ScreenPresenter& presenter, TerminalModes& modes, PaletteForm form);
+
+// Every way out gives back the terminal's colours the run set (a bit for
+// each), these among them from now on.
+void note_colours_set(ScreenPresenter& presenter, TerminalModes& modes, std::uint16_t colours);
 
 // Tells every way out of the run the answers the frames' queries still
 // await, after the pacing took one.

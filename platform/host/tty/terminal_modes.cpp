@@ -32,6 +32,11 @@ static_assert(std::size(mode_bytes) == terminal_mode_count);
 // The colours the picture left are dropped before anything else.
 constexpr std::string_view colours_back = "\x1b[0m";
 
+struct Awaited {
+  std::atomic<int> count{0};
+  std::atomic<std::uint64_t> overdue_at_us{0};
+};
+
 // What gives the terminal back, on every way out: global because the signal
 // handlers write it, and written only with the signals held off.
 struct Restore {
@@ -44,10 +49,10 @@ struct Restore {
   char bytes[128 + palette_restore_capacity] = {};
   std::size_t undo_length = 0;  // bytes up to the cursor's placement
   std::size_t length = 0;       // with it
-  // The answers to the host's queries still on their way, and when the last
-  // of them is overdue.
-  std::atomic<int> answers_awaited{0};
-  std::atomic<std::uint64_t> answers_overdue_at_us{0};
+  // The answers to the host's queries still on their way, the start's and
+  // the frames', and when the last of each is overdue.
+  Awaited start_answers;
+  Awaited frame_answers;
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
@@ -114,8 +119,11 @@ termios raw_from(const termios& user) {
 // CTerm's ESC [ = ... c), and what comes before them is answered already.
 // Async-signal-safe.
 void take_awaited_answers() {
-  int left_to_take = restore.answers_awaited.exchange(0);
-  const std::uint64_t until = restore.answers_overdue_at_us.load();
+  int left_to_take =
+      restore.start_answers.count.exchange(0) + restore.frame_answers.count.exchange(0);
+  const std::uint64_t start_until = restore.start_answers.overdue_at_us.load();
+  const std::uint64_t frame_until = restore.frame_answers.overdue_at_us.load();
+  const std::uint64_t until = start_until > frame_until ? start_until : frame_until;
   enum { other, escape, csi, attributes } state = other;
   while (left_to_take > 0) {
     const std::uint64_t now = now_us();
@@ -232,8 +240,13 @@ void restore_palette_with(TerminalModes& modes, std::string_view bytes) {
 }
 
 void await_answers(int count, std::uint64_t overdue_at_us) {
-  restore.answers_overdue_at_us.store(overdue_at_us);
-  restore.answers_awaited.store(count);
+  restore.frame_answers.overdue_at_us.store(overdue_at_us);
+  restore.frame_answers.count.store(count);
+}
+
+void await_start_answers(int count, std::uint64_t overdue_at_us) {
+  restore.start_answers.overdue_at_us.store(overdue_at_us);
+  restore.start_answers.count.store(count);
 }
 
 void set_picture_bottom(TerminalModes& modes, int row) {

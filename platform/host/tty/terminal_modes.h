@@ -72,11 +72,14 @@ bool run_keeps_screen(const TerminalModes& modes);
 // terminal's: written on every way out, before the modes are undone.
 void restore_palette_with(TerminalModes& modes, std::string_view bytes);
 
-// The answers to the host's queries still on their way, `count` of them,
+// The answers to the frames' queries still on their way, `count` of them,
 // the last of which is overdue at `overdue_at_us` on the monotonic clock:
 // every way out takes them in before the termios goes back, so that they
 // never reach the shell as typing.
 void await_answers(int count, std::uint64_t overdue_at_us);
+
+// The same for the start's queries, which come before any frame's.
+void await_start_answers(int count, std::uint64_t overdue_at_us);
 
 // The modes undone, the answers awaited taken in and the user's termios
 // back, for a suspend. Async-signal-safe.

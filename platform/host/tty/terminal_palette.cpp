@@ -1,6 +1,7 @@
 #include "host/tty/terminal_palette.h"
 
 #include <initializer_list>
+#include <span>
 
 #include "host/tty/frame_encoder.h"
 
@@ -30,10 +31,11 @@ bool read_index(const std::uint8_t* text, std::size_t& at, std::size_t end, int&
   return at > first;
 }
 
-// The fewest digits, the same for all three components, in which the colour
-// is said exactly, or 0 when no count suits them all.
+// The fewest digits, two at least and the same for all three components,
+// in which the colour is said exactly; four, the closest, when no count is
+// exact for all.
 int fewest_digits(const PaletteColour& colour) {
-  for (int digits = 1; digits <= 4; ++digits) {
+  for (int digits = 2; digits < 4; ++digits) {
     bool exact = true;
     for (int k = 0; k < 3; ++k) {
       const std::uint64_t scaled = std::uint64_t{colour.value[k]} * most_of(digits);
@@ -42,7 +44,7 @@ int fewest_digits(const PaletteColour& colour) {
     if (exact)
       return digits;
   }
-  return 0;
+  return 4;
 }
 
 char* put_hex(char* p, std::uint32_t value, int digits) {
@@ -52,30 +54,61 @@ char* put_hex(char* p, std::uint32_t value, int digits) {
   return p;
 }
 
-// "rgb:R/G/B" in as few digits as say the colour exactly.
+// A component in `digits` digits, rounded where it is not exact.
+std::uint32_t scaled_to(std::uint16_t value, int from_digits, int digits) {
+  const std::uint64_t from = most_of(from_digits);
+  return static_cast<std::uint32_t>((std::uint64_t{value} * most_of(digits) + from / 2) / from);
+}
+
+// "rgb:R/G/B" in as few digits as say the colour, two at least: some
+// terminals (mlterm) take no fewer.
 char* put_colour(char* p, const PaletteColour& colour) {
   const int digits = fewest_digits(colour);
   p = put_text(p, "rgb:");
   for (int k = 0; k < 3; ++k) {
     if (k > 0)
       *p++ = '/';
-    if (digits == 0) {  // components of counts no one count suits, as they came
-      p = put_hex(p, colour.value[k], colour.digits[k]);
-    } else {
-      const std::uint64_t scaled =
-          std::uint64_t{colour.value[k]} * most_of(digits) / most_of(colour.digits[k]);
-      p = put_hex(p, static_cast<std::uint32_t>(scaled), digits);
-    }
+    p = put_hex(p, scaled_to(colour.value[k], colour.digits[k], digits), digits);
   }
   return p;
 }
 
-char* put_pair(char* p, bool first, int index, const PaletteColour& colour) {
-  if (!first)
+PaletteColour colour_of_rgb(const std::uint8_t rgb[3]) {
+  return {{rgb[0], rgb[1], rgb[2]}, {2, 2, 2}};
+}
+
+// The pairs of one set: "INDEX;rgb:..." joined by ';'.
+struct Pair {
+  int index;
+  PaletteColour colour;
+};
+
+// The pairs in `form`: several in an OSC 4, or each in its own. Several
+// are at most seven, fifteen parameters with the 4: alacritty's parser
+// drops a sequence of more than sixteen whole.
+constexpr std::size_t most_pairs_in_sequence = 7;
+
+char* put_pairs(char* p, std::span<const Pair> pairs, PaletteForm form) {
+  const std::size_t in_sequence = form == PaletteForm::single ? 1 : most_pairs_in_sequence;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const bool first = i % in_sequence == 0;
+    p = put_text(p, first ? "\x1b]4;" : ";");
+    p = put_number(p, static_cast<unsigned>(pairs[i].index));
     *p++ = ';';
-  p = put_number(p, static_cast<unsigned>(index));
-  *p++ = ';';
-  return put_colour(p, colour);
+    p = put_colour(p, pairs[i].colour);
+    if (i + 1 == pairs.size() || (i + 1) % in_sequence == 0)
+      p = put_text(p, "\x1b\\");
+  }
+  return p;
+}
+
+// Whether the terminal's answer is the colour of `rgb`, 8 bits a component.
+bool shows(const PaletteColour& colour, const std::uint8_t rgb[3]) {
+  for (int k = 0; k < 3; ++k) {
+    if (colour.digits[k] == 0 || scaled_to(colour.value[k], colour.digits[k], 2) != rgb[k])
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -113,33 +146,54 @@ bool parse_palette_answer(const std::uint8_t* text, std::size_t length, int& ind
   return at == length;
 }
 
-PaletteColour colour_of_dac(const std::uint8_t rgb[3]) {
-  PaletteColour colour{};
-  for (int k = 0; k < 3; ++k) {
-    // The 8-bit intensity is 255/63 of the component, rounded down, so that
-    // rounding 63/255 of it gives the component back.
-    const unsigned component = (rgb[k] * 63u + 127u) / 255u;
-    colour.value[k] = static_cast<std::uint16_t>(component * (most_of(3) / 63));
-    colour.digits[k] = 3;
-  }
-  return colour;
-}
-
-char* put_palette(char* p, const std::uint8_t rgb[16][3], std::uint16_t colours) {
-  if (colours == 0)
-    return p;
-  p = put_text(p, "\x1b]4;");
-  bool first = true;
+char* put_palette(char* p, const std::uint8_t rgb[16][3], std::uint16_t colours, PaletteForm form) {
+  Pair pairs[16];
+  std::size_t count = 0;
   for (std::uint8_t c = 0; c < 16; ++c) {
-    if ((colours >> c & 1) == 0)
-      continue;
-    p = put_pair(p, first, terminal_index(c), colour_of_dac(rgb[c]));
-    first = false;
+    if ((colours >> c & 1) != 0)
+      pairs[count++] = {terminal_index(c), colour_of_rgb(rgb[c])};
   }
-  return put_text(p, "\x1b\\");
+  return put_pairs(p, {pairs, count}, form);
 }
 
-char* put_palette_restore(char* p, const UserPalette& palette, std::uint16_t colours) {
+char* put_palette_probe(char* p) {
+  const auto pair = [](const ProbeColour& probe) {
+    return Pair{probe.index, colour_of_rgb(probe.rgb)};
+  };
+  const Pair alone[] = {pair(probe_colours[0])};
+  const Pair together[] = {pair(probe_colours[1]), pair(probe_colours[2])};
+  p = put_pairs(p, alone, PaletteForm::single);
+  p = put_text(p, "\x1b]4;0;?\x1b\\");
+  p = put_pairs(p, together, PaletteForm::several);
+  return put_text(p, "\x1b]4;0;?;8;?\x1b\\");
+}
+
+void take_palette_answer(UserPalette& user, ProbeAnswers& probe, int index,
+                         const PaletteColour& colour) {
+  const auto bit = static_cast<std::uint16_t>(1u << index);
+  if ((user.answered & bit) == 0) {
+    user.colours[index] = colour;
+    user.answered = static_cast<std::uint16_t>(user.answered | bit);
+  } else if (probe.count < probe_count && probe_colours[probe.count].index == index) {
+    probe.colours[probe.count++] = colour;
+  }
+}
+
+bool probed_form(const ProbeAnswers& probe, PaletteForm& form) {
+  const auto showed = [&](std::size_t i) {
+    return i < probe.count && shows(probe.colours[i], probe_colours[i].rgb);
+  };
+  if (showed(1) && showed(2))
+    form = PaletteForm::several;
+  else if (showed(0))
+    form = PaletteForm::single;
+  else
+    return false;
+  return true;
+}
+
+char* put_palette_restore(char* p, const UserPalette& palette, std::uint16_t colours,
+                          PaletteForm form) {
   if (colours == 0)
     return p;
   p = put_text(p, "\x1b]104");
@@ -150,18 +204,13 @@ char* put_palette_restore(char* p, const UserPalette& palette, std::uint16_t col
     }
   }
   p = put_text(p, "\x1b\\");
-  const std::uint16_t known = colours & palette.answered;
-  if (known == 0)
-    return p;
-  p = put_text(p, "\x1b]4;");
-  bool first = true;
+  Pair pairs[16];
+  std::size_t count = 0;
   for (int i = 0; i < 16; ++i) {
-    if ((known >> i & 1) == 0)
-      continue;
-    p = put_pair(p, first, i, palette.colours[i]);
-    first = false;
+    if ((colours & palette.answered) >> i & 1)
+      pairs[count++] = {i, palette.colours[i]};
   }
-  return put_text(p, "\x1b\\");
+  return put_pairs(p, {pairs, count}, form);
 }
 
 }  // namespace host::tty

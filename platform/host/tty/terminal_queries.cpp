@@ -52,13 +52,36 @@ bool has_repeat_query_row(const TerminalDevice& device) {
   return !terminal_size(device, columns, rows) || rows >= repeat_query_row;
 }
 
-// All sixteen colours answered: the run draws in them, and gives them back.
-void take_palette(TtyHost& host) {
-  if (host.presenter.user_palette.answered == 0xFFFF)
-    use_palette(host.presenter);
+// All sixteen colours answered while the start waits: whether and how they
+// can be set is asked next, the probe's colours to be given back from now
+// on, and the device attributes after it tell when its answers are all in.
+void probe_palette(TtyHost& host) {
+  if (host.presenter.user_palette.answered != 0xFFFF || host.palette_probed ||
+      now_us() - host.asked_at_us >= query_wait_ms * 1000)
+    return;
+  host.palette_probed = true;
+  note_colours_set(host.presenter, host.modes, probed_colours);
+  char probe[palette_probe_capacity];
+  write_terminal(host.device, {probe, static_cast<std::size_t>(put_palette_probe(probe) - probe)});
+  write_terminal(host.device, {attributes_query, attributes_query_size});
+  ++host.answers_due_at_start;
+  publish_start_answers(host);
+}
+
+// The probe's answers are in: the run draws in the terminal's colours where
+// it showed them set.
+void take_probe(TtyHost& host) {
+  PaletteForm form{};
+  if (probed_form(host.palette_probe, form))
+    use_palette(host.presenter, host.modes, form);
 }
 
 }  // namespace
+
+void publish_start_answers(const TtyHost& host) {
+  await_start_answers(host.answers_due_at_start - host.start_up_answers,
+                      host.asked_at_us + start_answers_due_us);
+}
 
 void ask_terminal(TtyHost& host, bool modes) {
   constexpr std::string_view mode_queries = "\x1b[?2026$p\x1b[?1036$p\x1b[?u";
@@ -76,7 +99,8 @@ void ask_terminal(TtyHost& host, bool modes) {
     }
   }
   write_terminal(host.device, attributes);
-  await_answers(start_up_answers, host.asked_at_us + query_wait_ms * 1000);
+  host.answers_due_at_start = start_up_answers;
+  publish_start_answers(host);
 }
 
 void take_answer(TtyHost& host, DecodedInput input) {
@@ -94,19 +118,19 @@ void take_answer(TtyHost& host, DecodedInput input) {
       turn_on_mode(host.modes, host.device, TerminalMode::meta_escape);
       break;
     case InputKind::palette_colour:
-      if (host.start_up_answers < start_up_answers) {
-        UserPalette& palette = host.presenter.user_palette;
-        palette.colours[input.key] = input.colour;
-        palette.answered = static_cast<std::uint16_t>(palette.answered | 1u << input.key);
+      if (host.start_up_answers < host.answers_due_at_start) {
+        take_palette_answer(host.presenter.user_palette, host.palette_probe, input.key,
+                            input.colour);
+        probe_palette(host);
       }
       break;
     case InputKind::cursor_position:
-      if (host.start_up_answers < start_up_answers && input.key == repeat_query_row &&
+      if (host.start_up_answers < host.answers_due_at_start && input.key == repeat_query_row &&
           input.column == column_after_repeat)
         host.presenter.renderer.traits.repeat = true;
       break;
     case InputKind::cterm_attributes:
-      if (host.start_up_answers < start_up_answers)
+      if (host.start_up_answers < host.answers_due_at_start)
         use_cterm(host);
       [[fallthrough]];
     case InputKind::device_attributes: {
@@ -114,18 +138,23 @@ void take_answer(TtyHost& host, DecodedInput input) {
       // it, is the link's round trip, which tells a local terminal from a
       // remote one, and frames wait for the terminal to take the ones
       // before; after the second, the answers are to the frames' queries.
-      // A lone ESC waits on the link as the answers show it.
+      // A lone ESC waits on the link as the answers show it. The probe's
+      // answer, where it went, comes after the second and before any frame's.
       FramePacing& pacing = host.presenter.pacing;
-      if (host.start_up_answers == 0) {
+      const int answer = host.start_up_answers;
+      if (answer == 0) {
         host.round_trip_us = now_us() - host.asked_at_us;
-      } else if (host.start_up_answers == 1) {
+      } else if (answer == 1) {
         pacing_start(pacing, host.round_trip_us, host.asked_bytes, now_us() - host.asked_at_us);
-        take_palette(host);
+      } else if (answer < host.answers_due_at_start) {
+        take_probe(host);
       } else {
         pacing_answered(pacing, now_us());
       }
-      if (host.start_up_answers < start_up_answers)
+      if (answer < host.answers_due_at_start) {
         ++host.start_up_answers;
+        publish_start_answers(host);
+      }
       publish_answers_awaited(host.presenter);
       decoder_set_escape_wait(host.decoder,
                               escape_wait_for_link(pacing.jitter_us, pacing.bytes_per_s));

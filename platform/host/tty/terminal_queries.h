@@ -18,12 +18,21 @@ namespace host::tty {
 // round trip and the time their bytes take; later ones are still taken up.
 inline constexpr int query_wait_ms = 1000;
 
-// The device attributes answers the start-up queries get.
+// How long after they were asked the end still waits for the start's
+// answers, so that none is left for the shell, however slow the link.
+inline constexpr std::uint64_t start_answers_due_us = 3'000'000;
+
+// The device attributes answers the start-up queries get; one more where
+// the colours are probed.
 inline constexpr int start_up_answers = 2;
 
 // Asks the device attributes twice; between them, with `modes`, the three
-// modes, the colours and the repeat.
+// modes, the colours and the repeat. A terminal that answers for all its
+// colours is then asked whether it shows them set.
 void ask_terminal(TtyHost& host, bool modes);
+
+// Tells every way out of the run the start's answers still awaited.
+void publish_start_answers(const TtyHost& host);
 
 // Takes up an answer; what is not one is dropped.
 void take_answer(TtyHost& host, DecodedInput input);

@@ -138,7 +138,7 @@ void wait_ms(TtyHost& host, std::uint32_t ms) {
 
 void wait_for_answers(TtyHost& host) {
   const std::uint64_t give_up = now_us() + query_wait_ms * 1000;
-  while (host.start_up_answers < start_up_answers && now_us() < give_up)
+  while (host.start_up_answers < host.answers_due_at_start && now_us() < give_up)
     pump(host, static_cast<std::int64_t>(give_up - now_us()));
 }
 

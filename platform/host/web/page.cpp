@@ -11,6 +11,10 @@ EM_JS(void, litpack_show, (const std::uint8_t* rgba, int width, int height), {
 EM_JS(void, litpack_show_text, (const char* text, std::size_t length, std::uint32_t marked_rows), {
   Module.pageText(UTF8ToString(text, length), marked_rows);
 });
+EM_JS(void, litpack_keep_text, (const char* text, std::size_t length), {
+  Module.pageKeepText(UTF8ToString(text, length));
+});
+EM_JS(void, litpack_begin_text_page, (), { Module.pageBeginText(); });
 EM_ASYNC_JS(void, litpack_sleep, (int ms), {
   await Module.pageSleep(ms);
 });
@@ -46,6 +50,14 @@ void show(const std::uint8_t* rgba, int width, int height) {
 
 void show_text(const char* text, std::size_t length, std::uint32_t marked_rows) {
   litpack_show_text(text, length, marked_rows);
+}
+
+void keep_text(const char* text, std::size_t length) {
+  litpack_keep_text(text, length);
+}
+
+void begin_text_page() {
+  litpack_begin_text_page();
 }
 
 void sleep(int ms) {

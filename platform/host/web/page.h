@@ -18,6 +18,11 @@ void show(const std::uint8_t* rgba, int width, int height);
 // which rows hold a bar (bit r for row r), for its screen reader's region.
 void show_text(const char* text, std::size_t length, std::uint32_t marked_rows);
 
+// A row that scrolled off the top, as text, kept in the reader's page above
+// the screen's rows; and a new page, which the screen filled anew begins.
+void keep_text(const char* text, std::size_t length);
+void begin_text_page();
+
 // Suspend the program (its stack is saved) and let the page run: for `ms`,
 // or until a key is typed or `timeout_ms` has passed (-1: no time-out).
 void sleep(int ms);

@@ -10,9 +10,11 @@
 
 namespace host::web {
 
-// Every row at three bytes a cell at most, and a line feed between rows.
+// A row at three bytes a cell at most.
+inline constexpr std::size_t row_text_capacity = static_cast<std::size_t>(pc::screen_columns) * 3;
+// Every row, and a line feed between rows.
 inline constexpr std::size_t screen_text_capacity =
-    static_cast<std::size_t>(pc::screen_rows) * (pc::screen_columns * 3 + 1);
+    static_cast<std::size_t>(pc::screen_rows) * (row_text_capacity + 1);
 
 struct ScreenText {
   char bytes[screen_text_capacity];
@@ -21,6 +23,10 @@ struct ScreenText {
   // highlight bar or the field being filled does.
   std::uint32_t marked_rows;
 };
+
+// One row of cells as `read_screen_text` reads it into `bytes` (room for
+// row_text_capacity); answers its length, and whether it is marked.
+std::size_t read_row_text(const std::uint8_t* row_cells, char* bytes, bool& marked);
 
 // The rows of the text buffer `cells` (character then attribute, as the PC
 // keeps them), one line each without trailing blanks. Box lines, blocks and

@@ -73,6 +73,14 @@ void show_text() {
   page::show_text(text.bytes, text.length, text.marked_rows);
 }
 
+// A reader's page holds what scrolled off the top since the screen was last
+// filled, so that every line of a piece stays there to be read.
+void keep_scrolled_row(const std::uint8_t* row_cells) {
+  char text[row_text_capacity];
+  bool marked = false;
+  page::keep_text(text, read_row_text(row_cells, text, marked));
+}
+
 void present(WebHost& host, bool final_frame = false) {
   const Picture now = picture_now(final_frame);
   if (host.shown_valid && now == host.shown)
@@ -136,6 +144,7 @@ void run(void (*entry)(), const char* directory) {
   static WebHost host;
   running = &host;
   pc::power_on();
+  pc::watch_screen({keep_scrolled_row, page::begin_text_page});
   ::mkdir(directory, 0777);
   if (::chdir(directory) != 0)
     host::terminate(1);
