@@ -24,6 +24,7 @@ const types = {
   '.ico': 'image/x-icon',
   '.webmanifest': 'application/manifest+json',
   '.gz': 'application/gzip',
+  '.zip': 'application/zip',
 };
 // Far more than any file of the site.
 export const largest_file_bytes = 16 * 1024 * 1024;
@@ -216,7 +217,7 @@ async function answer(root, request, response) {
       return response.end();
     }
     Object.assign(headers, {
-      'Content-Type': types[extname(file)] || 'application/octet-stream',
+      'Content-Type': types[extname(file).toLowerCase()] || 'application/octet-stream',
       'Accept-Ranges': 'bytes',
       'X-Content-Type-Options': 'nosniff',
     });

@@ -1,6 +1,7 @@
-// The pack source on any bytes as an archive: opened, listed, its first and
-// last files read again. Whatever the bytes, no crash, no hang, no read
-// past a bound, and every file handed on within piece_limit.
+// The pack source (libarchive's, or the page's zip reader) on any bytes as
+// an archive: opened, listed, its first and last files read again. Whatever
+// the bytes, no crash, no hang, no read past a bound, and every file handed
+// on within piece_limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -523,11 +523,23 @@ var Module = (function() {
     else
       failed(error.message);
   }
-  function load_module() {
+  function load_module(other_pack) {
     const script = document.createElement('script');
     script.src = module_file;
+    script.onload = () => run(other_pack);
     script.onerror = () => tell_failure(missing(module_file, 'no answer'));
     document.body.append(script);
+  }
+  // Another pack than the module's, to open first: one beside the site that
+  // the address names (?pack=NAME.ZIP), a plain file name, no folder.
+  function pack_beside() {
+    const name = new URLSearchParams(location.search).get('pack');
+    if (name === null || !('opensPacks' in document.body.dataset))
+      return Promise.resolve(null);
+    if (!/^[^/\\.][^/\\]*$/.test(name))
+      return Promise.reject(new LoadFailure(
+          `${program} cannot open ${name}: ?pack= names a file beside the site, with no folder.`));
+    return fetch_file(encodeURIComponent(name)).then((bytes) => ({name, bytes}));
   }
   function load_program() {
     if (typeof WebAssembly !== 'object')
@@ -535,12 +547,79 @@ var Module = (function() {
     wasm = fetch_file(wasm_file);
     wasm.catch(load_failed);
     const pack_file = document.body.dataset.pack;
-    if (!pack_file)
-      return load_module();
-    fetch_file(pack_file).then((bytes) => {
+    const packs = pack_file ? fetch_file(pack_file) : Promise.resolve(null);
+    Promise.all([packs, pack_beside()]).then(([bytes, other_pack]) => {
       pack = {file: pack_file, bytes};
-      load_module();
+      load_module(other_pack);
     }, load_failed);
+  }
+
+  // A run of the program, on another pack than its own when one is given:
+  // the pack's file in the module's file system, named by its one argument.
+  // A run that a later one replaces stays suspended for good: the page
+  // functions answer it no more, and what it waits for never comes.
+  let opened = null;  // the name of the other pack of the run, if any
+  function run(other_pack) {
+    const options = Object.assign({}, base);
+    for (const name of Object.keys(base).filter((key) => key.startsWith('page'))) {
+      const waits = name === 'pageSleep' || name === 'pageWaitForKey';
+      options[name] = (...args) => {
+        if (Module !== options)
+          return waits ? new Promise(() => {}) : null;
+        const result = base[name](...args);
+        return waits ? result.then((value) => Module === options ? value : new Promise(() => {})) :
+                       result;
+      };
+    }
+    // The module takes its preRun functions out of the list it is given.
+    options.preRun = [...base.preRun];
+    opened = other_pack && other_pack.name;
+    if (other_pack) {
+      const path = `/packs/${other_pack.name}`;
+      options.arguments = [path];
+      options.preRun.push(() => {
+        options.FS.mkdir('/packs');
+        options.FS.writeFile(path, new Uint8Array(other_pack.bytes));
+      });
+    }
+    ended = false;
+    keys.length = 0;
+    silence();
+    failure.textContent = '';
+    status.textContent = '';
+    delete document.body.dataset.exitCode;
+    Module = options;
+    litpack_module(options);
+  }
+  // A pack from the disk, picked or dropped: its name as the screen can
+  // show it, no folder in it.
+  const largest_pack = 256 * 1024 * 1024;
+  function open_file(file) {
+    const name = file.name.replace(/[\x00-\x1f\x7f/\\]/g, '_').replace(/^\./, '_') || 'PACK.ZIP';
+    if (file.size > largest_pack)
+      return tell_failure(`${name} is larger than the ${largest_pack >> 20} MB a pack may be.`);
+    file.arrayBuffer().then((bytes) => run({name, bytes}),
+                            (e) => tell_failure(`${name} cannot be read (${e.message}).`));
+  }
+  if ('opensPacks' in document.body.dataset) {
+    const picker = document.getElementById('pack-file');
+    picker.addEventListener('change', () => {
+      if (picker.files.length > 0)
+        open_file(picker.files[0]);
+      picker.value = '';
+    });
+    const carries_files = (e) => e.dataTransfer && [...e.dataTransfer.types].includes('Files');
+    window.addEventListener('dragover', (e) => {
+      if (carries_files(e))
+        e.preventDefault();
+    });
+    window.addEventListener('drop', (e) => {
+      if (!carries_files(e))
+        return;
+      e.preventDefault();
+      if (e.dataTransfer.files.length > 0)
+        open_file(e.dataTransfer.files[0]);
+    });
   }
   // A script that cannot run before the program starts is damaged; an error
   // after that is the program's.
@@ -553,7 +632,7 @@ var Module = (function() {
   });
   load_program();
 
-  return {
+  const base = {
     canvas: screen.canvas,
     preRun: [watch_files],
     onAbort: failed,
@@ -614,5 +693,10 @@ var Module = (function() {
       document.body.dataset.exitCode = exit_code;
       status.textContent = 'The program has ended. Reload the page to run it again.';
     },
+    pageRefused(problem) {
+      tell_failure(`${opened} ${problem}.`);
+      document.body.dataset.exitCode = 1;
+    },
   };
+  return base;
 })();

@@ -36,6 +36,10 @@ EM_ASYNC_JS(void, litpack_end, (int exit_code), {
   Module.pageEnded(exit_code);
   await new Promise(() => {});
 });
+EM_ASYNC_JS(void, litpack_refuse, (const char* problem), {
+  Module.pageRefused(UTF8ToString(problem));
+  await new Promise(() => {});
+});
 // clang-format on
 
 namespace host::web::page {
@@ -88,6 +92,11 @@ void silence() {
 
 void end(int exit_code) {
   litpack_end(exit_code);
+  std::abort();  // never resumed
+}
+
+void refuse(const char* problem) {
+  litpack_refuse(problem);
   std::abort();  // never resumed
 }
 

@@ -43,4 +43,9 @@ void silence();
 // program stays suspended for good, its last screen showing.
 [[noreturn]] void end(int exit_code);
 
+// The program cannot start: the page says why (`problem`, one line of
+// UTF-8, which follows the name of what it was given to open), and the
+// program stays suspended for good.
+[[noreturn]] void refuse(const char* problem);
+
 }  // namespace host::web::page
