@@ -49,9 +49,8 @@ Listing list(const std::string& bytes) {
 }
 
 // The byte at `at` of `bytes`, changed.
-std::string with_byte(std::string bytes, std::size_t at, char value) {
-  bytes.at(at) = value;
-  return bytes;
+std::string with_byte(const std::string& bytes, std::size_t at, char value) {
+  return bytes.substr(0, at) + value + bytes.substr(at + 1);
 }
 
 class ZipReader : public ::testing::Test {

@@ -526,7 +526,11 @@ var Module = (function() {
   function load_module(other_pack) {
     const script = document.createElement('script');
     script.src = module_file;
-    script.onload = () => run(other_pack);
+    // A script that does not run through (its own error is told too) has
+    // defined no program.
+    script.onload = () => typeof litpack_module === 'function' ?
+        run(other_pack) :
+        tell_failure(damaged(module_file, 'it defines no program'));
     script.onerror = () => tell_failure(missing(module_file, 'no answer'));
     document.body.append(script);
   }
