@@ -133,5 +133,55 @@ TEST(RendererThroughLibvterm, MenusWithRepeatAreTheSameScreensInFewerBytes) {
   }
 }
 
+// Every LF made CR LF, as a BBS does with a door's output and a terminal in
+// newline mode with what it reads.
+std::string line_feeds_as_cr_lf(std::string_view bytes) {
+  std::string converted;
+  for (const char b : bytes) {
+    if (b == '\n')
+      converted += '\r';
+    converted += b;
+  }
+  return converted;
+}
+
+// Where a line feed may come as CR LF, the menus and their changes show as
+// they are; the moves that count on a bare line feed keeping the column show
+// them wrong there.
+TEST(RendererThroughLibvterm, WhereALineFeedMayComeAsCrLfTheMenusStillShow) {
+  const ScreenImage menus[] = {menu_screen(menu_art::design_1), menu_screen(menu_art::design_2),
+                               menu_screen(menu_art::design_1)};
+  auto renderer = std::make_unique<Renderer>();
+  for (const bool keeps_column : {false, true}) {
+    for (const ColourDepth depth : {ColourDepth::direct, ColourDepth::ansi16}) {
+      for (const bool repeat : {false, true}) {
+        renderer_reset(*renderer, {.depth = depth,
+                                   .erase_fills_colour = true,
+                                   .synchronized_output = false,
+                                   .exact_fit = true,
+                                   .repeat = repeat,
+                                   .line_feed_keeps_column = keeps_column});
+        VtermScreen screen;
+        std::string first_mismatch;
+        for (const ScreenImage& menu : menus) {
+          for (const int step : {8, 4}) {
+            const ScreenImage image = faded(menu, step);
+            const std::size_t size = render_frame(*renderer, image);
+            screen.feed(line_feeds_as_cr_lf({renderer->out + renderer->start, size}));
+            if (first_mismatch.empty())
+              first_mismatch = screen.mismatch(image, depth);
+          }
+        }
+        const std::string what =
+            "depth " + std::to_string(static_cast<int>(depth)) + (repeat ? ", with REP" : "");
+        if (keeps_column)
+          EXPECT_NE(first_mismatch, "") << what << ": the line feeds went unseen";
+        else
+          EXPECT_EQ(first_mismatch, "") << what;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host::tty

@@ -260,8 +260,9 @@ void encode_cells(Encoder& e, CellLook* shown, int drawn_rows, const Changed& ch
 
 void encode_cursor(Renderer& r, const ScreenImage& image, char*& p) {
   if (image.cursor_visible) {
-    const CursorMove move = cursor_move(r.cursor_row, r.cursor_column, image.cursor_row,
-                                        image.cursor_column, r.top, r.left);
+    const CursorMove move =
+        cursor_move(r.cursor_row, r.cursor_column, image.cursor_row, image.cursor_column, r.top,
+                    r.left, r.traits.line_feed_keeps_column);
     std::memcpy(p, move.bytes, static_cast<std::size_t>(move.length));
     p += move.length;
     r.cursor_row = image.cursor_row;
@@ -446,6 +447,7 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   Encoder e{.depth = r.traits.palette ? ColourDepth::ansi16 : r.traits.depth,
             .erase_fills_colour = r.traits.erase_fills_colour,
             .repeat = r.traits.repeat,
+            .line_feed_keeps_column = r.traits.line_feed_keeps_column,
             .encode_glyph = r.traits.encode_glyph,
             .shown = r.shown,
             .want = want,

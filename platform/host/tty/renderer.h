@@ -28,6 +28,9 @@ struct TerminalTraits {
   // sequence, which every terminal that sets them takes.
   PaletteForm palette_form = PaletteForm::single;
   bool repeat = false;  // REP: "CSI n b" writes the glyph before it n times more
+  // A bare line feed keeps the column; where it may come as CR LF, no move
+  // counts on it.
+  bool line_feed_keeps_column = true;
 };
 
 inline constexpr int cell_count = pc::screen_columns * pc::screen_rows;

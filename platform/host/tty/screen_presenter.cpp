@@ -187,8 +187,10 @@ void publish_answers_awaited(const ScreenPresenter& p) {
 }
 
 void start_presenter(ScreenPresenter& p, const TerminalKind& kind) {
-  renderer_reset(p.renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false,
-                                            glyph_encoding(kind.charset)});
+  TerminalTraits traits{kind.depth, kind.erase_fills_colour, false, false,
+                        glyph_encoding(kind.charset)};
+  traits.line_feed_keeps_column = kind.line_feed_keeps_column;
+  renderer_reset(p.renderer, traits);
   pacing_reset(p.pacing);
   fade_ends_reset(p.fade_ends);
   fade_steps_reset(p.fade_steps);

@@ -19,6 +19,10 @@ struct TerminalKind {
   bool erase_fills_colour;
   bool asks_modes;  // false for a DEC VT or a BBS terminal, which know none of them
   Charset charset;
+  // Whether a bare line feed reaches the terminal as it is, keeping the
+  // column: a terminal of today that the run puts in raw mode takes it so.
+  // A BBS, or a BBS terminal in its newline mode, may make it CR LF.
+  bool line_feed_keeps_column = true;
 };
 
 // The variables that tell; a null pointer for one that is not set.
@@ -40,12 +44,13 @@ TerminalKind terminal_kind(const TerminalEnvironment& environment,
 TerminalKind terminal_kind_from_environment(std::optional<Charset> charset = std::nullopt);
 
 // A door's caller, of whose terminal nothing is known but that it takes ANSI
-// and reads `charset`.
+// and reads `charset`, nor of the BBS between, which may make a line feed
+// CR LF.
 TerminalKind door_caller_kind(Charset charset);
 
 // The same terminal found to read `charset`. One that reads code page 437 is
-// a BBS terminal: its sixteen colours are set the BBS way, and it knows none
-// of xterm's modes.
+// a BBS terminal: its sixteen colours are set the BBS way, it knows none of
+// xterm's modes, and a line feed may reach it as CR LF.
 TerminalKind with_charset(TerminalKind kind, Charset charset);
 
 }  // namespace host::tty
