@@ -17,6 +17,10 @@ void say_cannot_place_cursor(const char* term);
 // text, and the sysop on standard error.
 void say_needs_ansi(const TerminalDevice& device);
 
+// A door's caller who took nothing of the screen for `seconds`: the sysop
+// is told that the call is taken as dropped.
+void say_caller_stalled(int seconds);
+
 // A line kept to be said when the run ends.
 struct KeptReport {
   char line[128] = {};
