@@ -16,6 +16,7 @@ struct Encoder {
   bool erase_fills_colour;
   bool repeat;  // the terminal has REP
   bool line_feed_keeps_column;
+  bool erase_keeps_cursor;
   GlyphEncoding encode_glyph;
   const CellLook* shown;  // what the terminal held before this frame
   const CellLook* want;   // what it is to show

@@ -164,6 +164,8 @@ void encode_erased_screen(Encoder& e, CellLook* shown, std::uint32_t background)
     e.bg = no_colour;
     erased = {no_colour, no_colour, 0};
   }
+  if (!e.erase_keeps_cursor)
+    e.cursor_row = e.cursor_column = -1;
   for (int i = 0; i < cell_count; ++i)
     shown[i] = erased;
 }
@@ -448,6 +450,7 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
             .erase_fills_colour = r.traits.erase_fills_colour,
             .repeat = r.traits.repeat,
             .line_feed_keeps_column = r.traits.line_feed_keeps_column,
+            .erase_keeps_cursor = r.traits.erase_keeps_cursor,
             .encode_glyph = r.traits.encode_glyph,
             .shown = r.shown,
             .want = want,

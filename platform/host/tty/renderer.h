@@ -31,6 +31,9 @@ struct TerminalTraits {
   // A bare line feed keeps the column; where it may come as CR LF, no move
   // counts on it.
   bool line_feed_keeps_column = true;
+  // Erasing the screen leaves the cursor where it was; else its place is
+  // not known after it.
+  bool erase_keeps_cursor = true;
 };
 
 inline constexpr int cell_count = pc::screen_columns * pc::screen_rows;

@@ -190,6 +190,7 @@ void start_presenter(ScreenPresenter& p, const TerminalKind& kind) {
   TerminalTraits traits{kind.depth, kind.erase_fills_colour, false, false,
                         glyph_encoding(kind.charset)};
   traits.line_feed_keeps_column = kind.line_feed_keeps_column;
+  traits.erase_keeps_cursor = kind.erase_keeps_cursor;
   renderer_reset(p.renderer, traits);
   pacing_reset(p.pacing);
   fade_ends_reset(p.fade_ends);

@@ -114,6 +114,7 @@ TerminalKind with_charset(TerminalKind kind, Charset charset) {
     kind.depth = ColourDepth::ansi_bbs;
     kind.asks_modes = false;
     kind.line_feed_keeps_column = false;
+    kind.erase_keeps_cursor = false;
   }
   return kind;
 }
@@ -127,6 +128,7 @@ TerminalKind terminal_kind(const TerminalEnvironment& env, std::optional<Charset
 TerminalKind door_caller_kind(Charset charset) {
   TerminalKind kind = with_charset({true, ColourDepth::ansi16, true, true, Charset::utf8}, charset);
   kind.line_feed_keeps_column = false;
+  kind.erase_keeps_cursor = false;
   return kind;
 }
 

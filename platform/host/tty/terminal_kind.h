@@ -23,6 +23,9 @@ struct TerminalKind {
   // column: a terminal of today that the run puts in raw mode takes it so.
   // A BBS, or a BBS terminal in its newline mode, may make it CR LF.
   bool line_feed_keeps_column = true;
+  // Whether erasing the screen leaves the cursor where it is, as ECMA-48
+  // has it; a BBS terminal homes it, as DOS's ANSI driver did.
+  bool erase_keeps_cursor = true;
 };
 
 // The variables that tell; a null pointer for one that is not set.
@@ -45,12 +48,13 @@ TerminalKind terminal_kind_from_environment(std::optional<Charset> charset = std
 
 // A door's caller, of whose terminal nothing is known but that it takes ANSI
 // and reads `charset`, nor of the BBS between, which may make a line feed
-// CR LF.
+// CR LF: it may be a BBS terminal.
 TerminalKind door_caller_kind(Charset charset);
 
 // The same terminal found to read `charset`. One that reads code page 437 is
 // a BBS terminal: its sixteen colours are set the BBS way, it knows none of
-// xterm's modes, and a line feed may reach it as CR LF.
+// xterm's modes, a line feed may reach it as CR LF, and erasing the screen
+// homes its cursor.
 TerminalKind with_charset(TerminalKind kind, Charset charset);
 
 }  // namespace host::tty
