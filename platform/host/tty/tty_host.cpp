@@ -135,6 +135,13 @@ int idle_minutes(const launch::Request& request, bool door) {
   return door ? static_cast<int>(launch::default_door_idle_minutes) : -1;
 }
 
+// A door caller's minutes: the drop file's, or the command line's where that
+// gives fewer (a BBS may write the same number for every call).
+int minutes_left(const launch::Request& request, const launch::DoorFile& door) {
+  const auto left = static_cast<int>(door.minutes_left);
+  return request.most_minutes >= 0 && request.most_minutes < left ? request.most_minutes : left;
+}
+
 void wait_ms(TtyHost& host, std::uint32_t ms) {
   const std::uint64_t start = now_us();
   const std::uint64_t from =
@@ -186,7 +193,7 @@ int run(void (*entry)(), EndScreen end_screen, const launch::Request& request) {
   }
   // A caller's screen is the console, wherever the BBS sent standard output.
   host.stdout_kind = is_door ? StdoutKind::console : classify_standard_output();
-  host.limits = session_limits(now_ms(), is_door ? static_cast<int>(door.minutes_left) : -1,
+  host.limits = session_limits(now_ms(), is_door ? minutes_left(request, door) : -1,
                                idle_minutes(request, is_door));
   pc::power_on();
   decoder_reset(host.decoder);
