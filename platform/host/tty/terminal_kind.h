@@ -20,8 +20,10 @@ struct TerminalKind {
   bool asks_modes;  // false for a DEC VT or a BBS terminal, which know none of them
   Charset charset;
   // Whether a bare line feed reaches the terminal as it is, keeping the
-  // column: a terminal of today that the run puts in raw mode takes it so.
-  // A BBS, or a BBS terminal in its newline mode, may make it CR LF.
+  // column: a terminal of today does, as the run's raw mode turns the line
+  // discipline's output processing (onlcr) off, and there the one byte is
+  // the shortest move to the row below. A BBS that relays a door's output,
+  // or a BBS terminal in its newline mode, may make it CR LF.
   bool line_feed_keeps_column = true;
   // Whether erasing the screen leaves the cursor where it is, as ECMA-48
   // has it; a BBS terminal homes it, as DOS's ANSI driver did.
