@@ -113,7 +113,7 @@ void install_signal_handlers() {
   stack.ss_sp = handler_stack;
   stack.ss_size = sizeof handler_stack;
   sigaltstack(&stack, nullptr);
-  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+  for (int s : ending_signals)
     install(s, end_by_signal);
   for (int s : fatal_signals)
     install(s, end_by_signal);

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,9 +34,10 @@ ssize_t write_now(int fd, const char* p, std::size_t count) {
 }
 
 // Writes every byte, where the file would wait giving up once it has taken
-// none for `patience_ms` or at `limit_at_ms`.
+// none for `patience_ms` or at `limit_at_ms`, and waiting with the signals
+// of `wait_mask` blocked (null: as they are).
 Delivery write_within(int fd, std::string_view bytes, std::uint64_t patience_ms,
-                      std::uint64_t limit_at_ms) {
+                      std::uint64_t limit_at_ms, const sigset_t* wait_mask = nullptr) {
   const char* p = bytes.data();
   std::size_t count = bytes.size();
   std::uint64_t taken_at = now_ms();
@@ -54,8 +57,10 @@ Delivery write_within(int fd, std::string_view bytes, std::uint64_t patience_ms,
       if (now >= stall_at)
         return Delivery::stalled;
       const std::uint64_t until = stall_at < limit_at_ms ? stall_at : limit_at_ms;
+      const auto wait_ms = static_cast<long>(until - now);
+      const timespec wait{wait_ms / 1000, wait_ms % 1000 * 1'000'000};
       pollfd ready{fd, POLLOUT, 0};
-      poll(&ready, 1, until == never ? -1 : static_cast<int>(until - now));
+      ppoll(&ready, 1, until == never ? nullptr : &wait, wait_mask);
     } else {
       return Delivery::gone;  // nothing more can be shown
     }
@@ -63,12 +68,22 @@ Delivery write_within(int fd, std::string_view bytes, std::uint64_t patience_ms,
   return Delivery::all;
 }
 
+// While a door's write waits on the caller, the signals that end the run
+// (the BBS's SIGHUP as the call drops, a SIGTERM) are taken at once, not
+// held to the end of the wait: the frame they cut short matters no more.
 void deliver(const TerminalDevice& device, std::string_view bytes) {
   if (device.delivery != Delivery::all)
     return;
-  device.delivery = device.door
-                        ? write_within(device.fd, bytes, caller_stall_ms, device.limit_at_ms)
-                        : write_within(device.fd, bytes, never, never);
+  if (!device.door) {
+    device.delivery = write_within(device.fd, bytes, never, never);
+    return;
+  }
+  sigset_t ending_let_through;
+  sigprocmask(SIG_BLOCK, nullptr, &ending_let_through);
+  for (const int s : ending_signals)
+    sigdelset(&ending_let_through, s);
+  device.delivery =
+      write_within(device.fd, bytes, caller_stall_ms, device.limit_at_ms, &ending_let_through);
 }
 
 // A call over a socket: the door asks the telnet options before all else.
