@@ -2,7 +2,8 @@
 # Both programs as doors, with the tests' own BBS side (door_listener):
 #   limits  a caller who never reads, on a socket and on a terminal of the
 #           BBS's own: the caller's time, the idle limit and the stall limit
-#           each end the run; and a call gone before the door starts (hung
+#           each end the run, and the BBS's hang-up ends it at once while
+#           its write waits; and a call gone before the door starts (hung
 #           up, reset, a socket that listens or never connected) ends it
 #           with 129 at once
 #   vterm   a call over telnet from libvterm reading code page 437
