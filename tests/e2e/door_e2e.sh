@@ -119,9 +119,10 @@ case $part in
       expect_ended "$E2E_DIR/$link-time" 0
       expect_ended "$E2E_DIR/$link-idle" 0
     done
-    for link in socket pty; do
-      expect_ended "$E2E_DIR/$link-stall" 129 "$stalled"
-    done
+    # On the BBS's terminal, standard error is the caller's too: the line is
+    # not said there, where it could wait for ever.
+    expect_ended "$E2E_DIR/socket-stall" 129 "$stalled"
+    expect_ended "$E2E_DIR/pty-stall" 129
     # The BBS ends a door whose write waits on the caller at once, as the
     # call drops, however long the stall limit: the door's one ppoll() of a
     # single descriptor is that wait (x86-64's call 271, arm64's 73).

@@ -17,8 +17,8 @@
 // With --caller the listener plays the caller itself, and takes no call:
 //   silent-socket  a caller who never reads, on a socket of small buffers
 //   silent-pty     the same on a terminal of the BBS's own, the door's
-//                  standard input and output, with comm type 2 and handle -1
-//                  as ENiGMA½ writes them
+//                  standard input, output and error, with comm type 2 and
+//                  handle -1 as ENiGMA½ writes them
 //   gone           a socket whose caller has hung up before the door starts
 //   reset          a TCP call the caller has reset
 //   listening      a socket that listens, no call on it
@@ -30,8 +30,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -198,6 +198,9 @@ int main(int argc, char** argv) {
       _exit(126);
     if ((stdio || played.on_pty) &&
         (dup2(caller, STDIN_FILENO) < 0 || dup2(caller, STDOUT_FILENO) < 0))
+      _exit(126);
+    // As ENiGMA½ runs a door: standard error on its terminal too.
+    if (played.on_pty && dup2(caller, STDERR_FILENO) < 0)
       _exit(126);
     std::vector<char*> args(program, program + program_args);
     args.push_back(const_cast<char*>("--door"));

@@ -101,7 +101,7 @@ void end_at_limits(TtyHost& host) {
   if (!host.door || host.device.delivery == Delivery::all)
     return;
   if (host.device.delivery == Delivery::stalled)
-    say_caller_stalled(caller_stall_ms / 1000);
+    say_caller_stalled(host.device, caller_stall_ms / 1000);
   end_by_signal(SIGHUP);
 }
 

@@ -42,7 +42,9 @@ void say_needs_ansi(const TerminalDevice& device) {
       {"the caller's terminal is plain ASCII (emulation 0), and the door needs ANSI"});
 }
 
-void say_caller_stalled(int seconds) {
+void say_caller_stalled(const TerminalDevice& device, int seconds) {
+  if (same_file(STDERR_FILENO, device.fd))
+    return;
   char number[16];
   std::snprintf(number, sizeof number, "%d", seconds);
   say(STDERR_FILENO,
