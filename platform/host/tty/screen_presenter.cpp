@@ -118,15 +118,19 @@ void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes
   std::uint64_t bytes = render_frame(p.renderer, image_in_view(p, next));
   note_frame_colours(p, modes);
   if (bytes > 0) {
-    write_terminal(device, {p.renderer.out + p.renderer.start, p.renderer.size});
-    // A query is awaited from the moment it goes.
+    // A query is awaited from the moment it goes. It goes in one write with
+    // its frame, so that a link that carries writes in packets of its own
+    // (ssh) carries the two as one.
     const SignalsHeld held(handled_signal_set());
-    const std::uint64_t now = now_us();
-    const bool query = !final_frame && pacing_wants_query(p.pacing, now);
+    static_assert(attributes_query_size <= frame_suffix);
+    Renderer& r = p.renderer;
+    const bool query = !final_frame && pacing_wants_query(p.pacing, now_us());
     if (query) {
-      write_terminal(device, {attributes_query, attributes_query_size});
+      std::memcpy(r.out + r.start + r.size, attributes_query, attributes_query_size);
       bytes += attributes_query_size;
     }
+    write_terminal(device, {r.out + r.start, static_cast<std::size_t>(bytes)});
+    const std::uint64_t now = now_us();
     pacing_sent(p.pacing, bytes, query, now);
     publish_answers_awaited(p);
     if (palette_alone)
