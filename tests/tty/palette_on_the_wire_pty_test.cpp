@@ -41,13 +41,7 @@ pc::DacRegister power_on_dac[pc::dac_registers];
 
 // The first 64 DAC registers at `level` sixteenths of the power-on values.
 void set_level(int level) {
-  for (int i = 0; i < 64; ++i) {
-    const pc::DacRegister& full = power_on_dac[i];
-    pc::machine().dac[i] = {static_cast<std::uint8_t>(full.red * level / levels),
-                            static_cast<std::uint8_t>(full.green * level / levels),
-                            static_cast<std::uint8_t>(full.blue * level / levels)};
-  }
-  host::palette_written();
+  set_dac_level(power_on_dac, level, levels);
 }
 
 void fade(bool in) {
