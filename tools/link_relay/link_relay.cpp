@@ -213,7 +213,7 @@ class Direction {
 // The key script of a capture: each line "+MS TEXT" types TEXT MS after the
 // previous line's, "quiet MS TEXT" once nothing has arrived for MS since
 // something did (a program reached through ssh says nothing while it
-// connects). TEXT takes \e, \r, \n, \t, \\ and \xHH.
+// connects) and since the line before was typed. TEXT takes \e, \r, \n, \t, \\ and \xHH.
 struct Key {
   bool after_quiet;
   std::uint64_t ms;
@@ -721,8 +721,8 @@ int main(int argc, char** argv) {
     // The key script types when its line's time has come.
     while (!keys.empty()) {
       const Key& key = keys.front();
-      const std::uint64_t due =
-          key.after_quiet ? last_arrival + key.ms * 1000 : last_key + key.ms * 1000;
+      const std::uint64_t quiet_from = last_arrival > last_key ? last_arrival : last_key;
+      const std::uint64_t due = (key.after_quiet ? quiet_from : last_key) + key.ms * 1000;
       if (now < due || (key.after_quiet && (!to_terminal.empty() || last_arrival == start)))
         break;
       capture.record(capture_format::typed, now - start, key.text);
