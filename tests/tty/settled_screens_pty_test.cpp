@@ -112,9 +112,7 @@ Settled settled_screens() {
 
 // The run on a link of `bytes_per_s` and `delay_us` each way, on a terminal
 // that answers for its colours and on one that does not: each screen that
-// settles is the PC's. A last picture in the terminal's own colours that the
-// link cannot draw again in colours of its own within a tenth of a second
-// is left in them as the user's palette comes back, which is not the PC's.
+// settles is the PC's, the last one too.
 void expect_the_pcs_screens(std::uint64_t bytes_per_s, std::uint64_t delay_us) {
   const Settled pc_screens = settled_screens();
   for (const bool answers_colours : {true, false}) {
@@ -138,9 +136,7 @@ void expect_the_pcs_screens(std::uint64_t bytes_per_s, std::uint64_t delay_us) {
     terminal.type("q");
     const int status = terminal.play_to_end(60);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    if (!answers_colours || bytes_per_s == 0 || bytes_per_s >= 1200) {
-      EXPECT_EQ(terminal.screen.mismatch(pc_screens.last, ColourDepth::direct), "");
-    }
+    EXPECT_EQ(terminal.screen.mismatch(pc_screens.last, ColourDepth::direct), "");
   }
 }
 
