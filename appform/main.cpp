@@ -31,6 +31,7 @@ constexpr host::launch::CommandLine command_line{
         "      --door FILE         run as a BBS door, FILE the BBS's DOOR32.SYS\n"
         "      --charset=SET       the terminal reads SET: cp437 or utf-8\n"
         "      --idle MINUTES      end the run after MINUTES idle (door: 5; 0: never)\n"
+        "      --time MINUTES      as a door, stay at most MINUTES\n"
         "      --applications DIR  write the applications into DIR\n"
         "\n"
         "See appform(1).\n",

@@ -1,4 +1,4 @@
-# LITPACK_TESTS, LITPACK_E2E, LITPACK_SYNCTERM, LITPACK_BENCHMARKS,
+# LITPACK_TESTS, LITPACK_E2E, LITPACK_SYNCTERM, LITPACK_ENIGMA, LITPACK_BENCHMARKS,
 # LITPACK_MAN_CHECK, LITPACK_PACKAGE_TEST and LITPACK_LINTIAN_CHECK: what
 # BUILD_TESTING asks for and this system can build and run. Without the tools
 # the programs still build; one line says what is skipped and which packages
@@ -22,6 +22,22 @@ macro(litpack_use flag what)
     set(${flag} ON)
   else()
     litpack_skip("${what}")
+  endif()
+endmacro()
+
+# litpack_from_source(flag what dir packages condition...): sets `flag` where
+# `dir` holds a build.sh and the condition holds, else notes `what` as
+# skipped; `flag`_MISSING says why, naming `packages` where they lack.
+macro(litpack_from_source flag what dir packages)
+  if(NOT EXISTS ${dir}/build.sh)
+    set(${flag}_MISSING "its source (no ${dir}/build.sh)")
+  elseif(NOT (${ARGN}))
+    set(${flag}_MISSING "its build packages (${packages})")
+  else()
+    set(${flag} ON)
+  endif()
+  if(NOT ${flag})
+    litpack_skip("${what} (${${flag}_MISSING})")
   endif()
 endmacro()
 
@@ -54,16 +70,23 @@ if(LITPACK_E2E)
   if(PKG_CONFIG_FOUND)
     pkg_check_modules(SYNCTERM_LIBS QUIET ncurses openssl)
   endif()
-  if(NOT EXISTS ${LITPACK_SYNCTERM_SOURCE}/build.sh)
-    set(LITPACK_SYNCTERM_MISSING "its source (no ${LITPACK_SYNCTERM_SOURCE}/build.sh)")
-  elseif(NOT LITPACK_CC OR NOT SYNCTERM_LIBS_FOUND)
-    set(LITPACK_SYNCTERM_MISSING "its build packages (build-essential pkg-config libncurses-dev libssl-dev)")
-  else()
-    set(LITPACK_SYNCTERM ON)
-  endif()
-  if(NOT LITPACK_SYNCTERM)
-    litpack_skip("the tests in SyncTERM (${LITPACK_SYNCTERM_MISSING})")
-  endif()
+  litpack_from_source(LITPACK_SYNCTERM "the tests in SyncTERM" ${LITPACK_SYNCTERM_SOURCE}
+                      "build-essential pkg-config libncurses-dev libssl-dev"
+                      LITPACK_CC AND SYNCTERM_LIBS_FOUND)
+endif()
+
+# ENiGMA½, a BBS of today, built from its source beside the repository with
+# its npm packages from the registry: the doors under a real board, called
+# from SyncTERM.
+set(LITPACK_ENIGMA OFF)
+if(LITPACK_SYNCTERM)
+  set(LITPACK_ENIGMA_SOURCE ${PROJECT_SOURCE_DIR}/../shared/bbs/enigma CACHE PATH
+      "ENiGMA½'s source archive and build.sh, for the doors under a real BBS")
+  find_program(LITPACK_NODE node)
+  find_program(LITPACK_NPM npm)
+  find_program(LITPACK_PYTHON3 python3)
+  litpack_from_source(LITPACK_ENIGMA "the doors under ENiGMA½" ${LITPACK_ENIGMA_SOURCE}
+                      "nodejs npm python3" LITPACK_NODE AND LITPACK_NPM AND LITPACK_PYTHON3)
 endif()
 
 # The sanitized tree runs the unit tests; the optimised one has the

@@ -54,6 +54,7 @@ constexpr host::launch::CommandLine command_line{
         "      --idle MINUTES    end the run after MINUTES idle (door: 5; 0: never)\n"
         "      --baud RATE       another pack's pieces come in at RATE bits a second\n"
         "                        (300 to 115200, 0: at once) instead of a line each 50 ms\n"
+        "      --time MINUTES    as a door, stay at most MINUTES\n"
         "\n"
         "See litview(1).\n",
     .applications = false,

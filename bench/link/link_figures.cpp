@@ -1,17 +1,18 @@
 // How the viewer keeps the PC's time on slow links. For each menu design and
 // each link (direct; 1 Mbit/s with 50 ms each way; 256 kbit/s with 80 ms;
-// 56 kbit/s and 9600 bit/s with 150 ms),
+// 56 kbit/s and 9600 bit/s with 150 ms; 2400 bit/s with 300 ms),
 // the real viewer runs behind link_relay, which types "1" or "2" at the
-// prompt and ESC at the menu and captures what reached the terminal and
-// when. The capture is read back by libvterm, and each screen it showed is
-// matched against the screens of the same run on the scripted host, whose
-// times are the PC's own. Printed for each fade: how long it took on the
-// PC and on screen, how many of its steps were shown, the bytes sent, and
-// whether the last screen is exact; and at the end, a table of each link's
-// whole times and fade steps. Where the machine has mosh, the viewer also
-// runs under it on each slowed link, for its figures beside these.
+// prompt, Down on the menu once it is still and ESC after it, and captures
+// what reached the terminal and when. The capture is read back by libvterm, and each screen it
+// showed is matched against the screens of the same run on the scripted host, whose times are the
+// PC's own. Printed for each fade: how long it took on the PC and on screen, how many of its steps
+// were shown, the bytes sent, and whether the last screen is exact; and at the end, a table of each
+// link's whole times and fade steps. The viewer also runs through OpenSSH on each link, its server
+// started here for the runs (ssh_server.h), and where the machine has mosh, under it on each slowed
+// link, for its figures beside these.
 //
-//   link_figures [--litview PATH] [--design 1|2] [--link direct|1m|256k|56k|9600]
+//   link_figures [--litview PATH] [--design 1|2] [--link direct|1m|256k|56k|9600|2400]
+//                [--via pty|ssh|mosh]
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "host/tty/renderer.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "ssh_server.h"
 #include "viewer_driver.h"
 #include "vterm_screen.h"
 
@@ -48,6 +50,7 @@ constexpr std::uint64_t palette_write_ms = 1;
 // When the scripted run types its keys; the relay types them once the
 // screen has been still for a while.
 constexpr std::uint64_t design_key_ms = 1000;
+constexpr std::uint64_t down_key_ms = 5000;  // on the menu, settled by then
 constexpr std::uint64_t escape_key_ms = 8000;
 
 struct Link {
@@ -63,7 +66,13 @@ constexpr Link links[] = {
     {"256k", "256 kbit/s, 80 ms each way", 256'000, 80},
     {"56k", "56 kbit/s, 150 ms each way", 56'000, 150},
     {"9600", "9600 bit/s, 150 ms each way", 9'600, 150},
+    {"2400", "2400 bit/s, 300 ms each way", 2'400, 300},
 };
+
+// How the viewer is reached over the link: on the relay's own terminal,
+// through OpenSSH, or under mosh.
+enum class Via { pty, ssh, mosh };
+constexpr const char* via_names[] = {"", "ssh, ", "mosh, "};
 
 // A screen the PC showed from `pc_ms` on, merged with the ones after it
 // that look the same.
@@ -78,6 +87,7 @@ struct Look {
 // each key.
 struct Reference {
   std::vector<Look> looks;
+  std::size_t after_down = 0;  // the bar moved
   std::size_t after_escape = 0;
   std::uint64_t escape_pc_ms = 0;  // the time of ESC, palette writes before it counted
 };
@@ -85,6 +95,7 @@ struct Reference {
 Reference reference_run(int design) {
   host::scripted::reset();
   host::scripted::schedule_key(design_key_ms, design == 1 ? 0x0231 : 0x0332);
+  host::scripted::schedule_key(down_key_ms, pc::key::down);
   host::scripted::schedule_key(escape_key_ms, pc::key::escape);
   host::scripted::run(viewer::run_viewer);
   const auto& frames = host::scripted::frames();
@@ -107,6 +118,8 @@ Reference reference_run(int design) {
     const std::uint64_t pc_ms = f.time_ms + palette_writes * palette_write_ms;
     if (!ref.looks.empty() && ref.looks.back().look == look)
       continue;
+    if (ref.after_down == 0 && f.time_ms >= down_key_ms)
+      ref.after_down = ref.looks.size();
     if (ref.after_escape == 0 && f.time_ms >= escape_key_ms) {
       ref.after_escape = ref.looks.size();
       ref.escape_pc_ms = escape_key_ms + palette_writes * palette_write_ms;
@@ -137,7 +150,7 @@ std::vector<Mark> marks_of(const Reference& ref) {
     const Look& l = ref.looks[i];
     const Look& before = ref.looks[i - 1];
     const bool fade_end = (l.full && !before.full) || (l.black && !before.black);
-    const bool last = i + 1 == ref.after_escape || i + 1 == ref.looks.size();
+    const bool last = i + 1 == ref.after_down || i + 1 == ref.looks.size();
     if (fade_end || last)
       ends.push_back(i);
   }
@@ -157,6 +170,7 @@ struct Shown {
   std::vector<std::uint64_t> at_us;
   std::vector<std::uint64_t> bytes_at;  // the bytes that had arrived when each look showed
   std::uint64_t design_key_us = 0;
+  std::uint64_t down_key_us = 0;
   std::uint64_t escape_key_us = 0;
   std::uint64_t last_byte_us = 0;
   std::uint64_t bytes_to_menu = 0;
@@ -169,20 +183,33 @@ bool have_mosh() {
   return std::system("command -v mosh-server >/dev/null && command -v mosh-client >/dev/null") == 0;
 }
 
-// Starts link_relay as the link of a program that talks over UDP, from
-// `port` + 1 to `port`; answers its process.
-pid_t start_datagram_link(const Link& link, int port) {
+// Starts link_relay as the link of a program that talks over UDP (mosh)
+// or TCP (ssh), from `listen_port` to `target_port`; answers its process
+// once it listens.
+pid_t start_socket_link(const Link& link, const char* protocol, int listen_port, int target_port) {
   const std::string rate = std::to_string(link.rate_bits);
   const std::string delay = std::to_string(link.delay_ms);
-  const std::string ports = std::to_string(port + 1) + ":" + std::to_string(port);
+  const std::string ports = std::to_string(listen_port) + ":" + std::to_string(target_port);
+  int said[2];
+  if (pipe(said) != 0)
+    throw std::runtime_error("cannot start link_relay: no pipe");
   const pid_t pid = fork();
   if (pid == 0) {
-    execl(LINK_RELAY_PATH, "link_relay", "--rate", rate.c_str(), "--delay", delay.c_str(), "--udp",
+    dup2(said[1], STDOUT_FILENO);
+    close(said[0]);
+    close(said[1]);
+    execl(LINK_RELAY_PATH, "link_relay", "--rate", rate.c_str(), "--delay", delay.c_str(), protocol,
           ports.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (pid < 0)
-    throw std::runtime_error("cannot start link_relay for mosh");
+  close(said[1]);
+  char line[16] = "";
+  FILE* out = fdopen(said[0], "r");
+  const bool listening = out != nullptr && std::fgets(line, sizeof line, out) != nullptr;
+  if (out != nullptr)
+    std::fclose(out);
+  if (pid < 0 || !listening)
+    throw std::runtime_error(std::string("cannot start link_relay ") + protocol);
   return pid;
 }
 
@@ -210,27 +237,35 @@ std::string start_mosh_server(const std::string& litview, int port) {
   return key;
 }
 
-// One run, its capture's file: the viewer behind link_relay, or under mosh,
-// whose client runs in the relay's terminal with nothing between, and whose
-// datagrams cross the link instead. The relay types the design once the
-// screen has been still for a while, and ESC once the menu has; mosh's
-// screen can be still longer in the middle of a fade.
-std::string run_relayed(const std::string& litview, int design, const Link& link, bool mosh) {
+// One run, its capture's file: the viewer behind link_relay, or through
+// ssh or under mosh, whose client runs in the relay's terminal with nothing
+// between, and whose connection or datagrams cross the link instead. The
+// relay types the design once the screen has been still for a while, and
+// ESC once the menu has; mosh's screen can be still longer in the middle of
+// a fade.
+std::string run_relayed(const std::string& litview, int design, const Link& link, Via via,
+                        const litpack_test::SshServer& ssh) {
   const std::string capture = "/tmp/link_figures_" + std::to_string(getpid()) + ".capture";
   const std::string keys = capture + ".keys";
   if (FILE* k = std::fopen(keys.c_str(), "w")) {
-    std::fprintf(k, "quiet 500 %d\nquiet %d \\e\n", design, mosh ? 3000 : 1000);
+    const int settled_ms = via == Via::mosh ? 3000 : 1000;
+    std::fprintf(k, "quiet 500 %d\nquiet %d \\e[B\nquiet %d \\e\n", design, settled_ms, settled_ms);
     std::fclose(k);
   }
   const int port = 40000 + getpid() % 10000 * 2;
-  pid_t datagram_link = -1;
+  pid_t socket_link = -1;
   std::string program = "'" + litview + "' .";
   std::string relay_link =
       " --rate " + std::to_string(link.rate_bits) + " --delay " + std::to_string(link.delay_ms);
-  if (mosh) {
-    datagram_link = start_datagram_link(link, port);
+  if (via == Via::mosh) {
+    socket_link = start_socket_link(link, "--udp", port + 1, port);
     program = "env MOSH_KEY=" + start_mosh_server(litview, port) +
               " LANG=C.UTF-8 mosh-client 127.0.0.1 " + std::to_string(port + 1);
+    relay_link = "";
+  } else if (via == Via::ssh) {
+    socket_link = start_socket_link(link, "--tcp", port, ssh.port());
+    program = ssh.client_command(
+        "cd '" LITPACK_PACK_DIR "' && COLORTERM=truecolor exec '" + litview + "' .", port);
     relay_link = "";
   }
   const std::string command =
@@ -239,9 +274,9 @@ std::string run_relayed(const std::string& litview, int design, const Link& link
       "' --keys '" + keys + "' -- " + program + " 2>/dev/null";
   const int status = std::system(command.c_str());
   std::remove(keys.c_str());
-  if (datagram_link > 0) {
-    kill(datagram_link, SIGTERM);
-    waitpid(datagram_link, nullptr, 0);
+  if (socket_link > 0) {
+    kill(socket_link, SIGTERM);
+    waitpid(socket_link, nullptr, 0);
   }
   if (status != 0)
     throw std::runtime_error("the relayed run failed: " + command);
@@ -290,10 +325,15 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
   int keys_typed = 0;
   for (auto& r : records) {
     if (r.kind == capture_format::typed) {
-      (++keys_typed == 1 ? shown.design_key_us : shown.escape_key_us) = r.at_us;
+      std::uint64_t* const key_us[] = {&shown.design_key_us, &shown.down_key_us,
+                                       &shown.escape_key_us};
+      if (keys_typed < 3)
+        *key_us[keys_typed++] = r.at_us;
     } else if (r.kind == capture_format::arrived) {
-      if (keys_typed > 0)
-        (keys_typed == 1 ? shown.bytes_to_menu : shown.bytes_to_end) += r.bytes.size();
+      if (keys_typed == 1)
+        shown.bytes_to_menu += r.bytes.size();
+      else if (keys_typed == 3)
+        shown.bytes_to_end += r.bytes.size();
       shown.last_byte_us = r.at_us;
       starts.push_back(stream.size());
       stream += r.bytes;
@@ -352,8 +392,9 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
 struct Summary {
   int design;
   const Link* link;
-  bool mosh;
+  Via via;
   double menu_s;       // the design key to the menu ready, 0: never shown
+  double down_s;       // Down on the settled menu to the bar moved, 0: never shown
   double end_s;        // ESC to the run's last screen, 0: never shown
   double last_byte_s;  // ESC to the last byte that arrived
   std::string menu_fade_in_steps;
@@ -381,9 +422,9 @@ std::uint64_t median_step_bytes(const std::vector<Mark>& marks, std::size_t m, c
   return bytes[bytes.size() / 2];
 }
 
-Summary print_figures(int design, const Link& link, bool mosh, const Reference& ref,
+Summary print_figures(int design, const Link& link, Via via, const Reference& ref,
                       const std::vector<Mark>& marks, const Shown& shown) {
-  std::printf("\ndesign %d, %s%s\n", design, mosh ? "under mosh, " : "", link.label);
+  std::printf("\ndesign %d, %s%s\n", design, via_names[static_cast<int>(via)], link.label);
   std::printf("  %-22s %8s %10s %7s %8s %12s\n", "from the last to", "PC ms", "screen ms", "ratio",
               "late ms", "steps shown");
   // The keys take a round trip before anything they start can show.
@@ -435,7 +476,8 @@ Summary print_figures(int design, const Link& link, bool mosh, const Reference& 
                 static_cast<unsigned long long>(ref.looks[look].pc_ms - pc_key_ms),
                 (static_cast<double>(shown.at_us[look]) - static_cast<double>(typed_us)) / 1000.0);
   };
-  whole("key to the menu ready", shown.design_key_us, design_key_ms, ref.after_escape - 1);
+  whole("key to the menu ready", shown.design_key_us, design_key_ms, ref.after_down - 1);
+  whole("Down on the menu to the bar moved", shown.down_key_us, down_key_ms, ref.after_down);
   whole("ESC to the end", shown.escape_key_us, ref.escape_pc_ms, ref.looks.size() - 1);
   std::printf("  bytes sent: key to menu %llu, ESC to the end %llu\n",
               static_cast<unsigned long long>(shown.bytes_to_menu),
@@ -444,8 +486,10 @@ Summary print_figures(int design, const Link& link, bool mosh, const Reference& 
               static_cast<double>(shown.last_byte_us - shown.escape_key_us) / 1000.0);
   std::printf("  last screen exact: %s\n", shown.last_look == ref.looks.back().look ? "yes" : "NO");
 
-  Summary summary{design, &link, mosh, 0, 0, 0, "", 0, 0, false};
-  const std::size_t menu_ready = ref.after_escape - 1;
+  Summary summary{design, &link, via, 0, 0, 0, 0, "", 0, 0, false};
+  const std::size_t menu_ready = ref.after_down - 1;
+  if (shown.at_us[ref.after_down] != 0)
+    summary.down_s = static_cast<double>(shown.at_us[ref.after_down] - shown.down_key_us) / 1e6;
   if (shown.at_us[menu_ready] != 0)
     summary.menu_s = static_cast<double>(shown.at_us[menu_ready] - shown.design_key_us) / 1e6;
   if (shown.at_us.back() != 0)
@@ -477,19 +521,22 @@ Summary print_figures(int design, const Link& link, bool mosh, const Reference& 
 
 void print_table(const std::vector<Summary>& summaries) {
   std::printf(
-      "\n| design | link | key to menu (PC 2.39 s) | ESC to last screen (PC 1.39 s) |"
-      " ESC to last byte | menu fade-in steps | bytes a step, menu fade in, out |"
-      " credits' last step |\n"
-      "|---|---|---|---|---|---|---|---|\n");
+      "\n| design | link | key to menu (PC 2.39 s) | Down on the menu to the bar moved |"
+      " ESC to last screen (PC 1.39 s) | ESC to last byte | menu fade-in steps |"
+      " bytes a step, menu fade in, out | credits' last step |\n"
+      "|---|---|---|---|---|---|---|---|---|\n");
   for (const Summary& s : summaries) {
     char menu[16] = "not shown";
     if (s.menu_s > 0)
       std::snprintf(menu, sizeof menu, "%.2f s", s.menu_s);
+    char down[16] = "not shown";
+    if (s.down_s > 0)
+      std::snprintf(down, sizeof down, "%.2f s", s.down_s);
     char end[16] = "not shown";
     if (s.end_s > 0)
       std::snprintf(end, sizeof end, "%.2f s", s.end_s);
-    std::printf("| %d | %s%s | %s | %s | %.2f s | %s | %llu, %llu | %s |\n", s.design,
-                s.mosh ? "mosh, " : "", s.link->label, menu, end, s.last_byte_s,
+    std::printf("| %d | %s%s | %s | %s | %s | %.2f s | %s | %llu, %llu | %s |\n", s.design,
+                via_names[static_cast<int>(s.via)], s.link->label, menu, down, end, s.last_byte_s,
                 s.menu_fade_in_steps.c_str(), static_cast<unsigned long long>(s.fade_in_step_bytes),
                 static_cast<unsigned long long>(s.fade_out_step_bytes),
                 s.credits_exact ? "exact" : "NOT SHOWN");
@@ -502,6 +549,7 @@ int main(int argc, char** argv) {
   std::string litview = LITVIEW_PATH;
   std::string only_design;
   std::string only_link;
+  std::string only_via;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--litview")
@@ -510,6 +558,8 @@ int main(int argc, char** argv) {
       only_design = argv[i + 1];
     else if (option == "--link")
       only_link = argv[i + 1];
+    else if (option == "--via")
+      only_via = argv[i + 1];
   }
   std::printf(
       "litview %s\n"
@@ -520,7 +570,14 @@ int main(int argc, char** argv) {
       "screens shown, of all of them.\n",
       litview.c_str());
   std::vector<Summary> summaries;
-  const bool with_mosh = have_mosh();
+  const auto wanted = [&](const char* via) { return only_via.empty() || only_via == via; };
+  const bool with_mosh = wanted("mosh") && have_mosh();
+  litpack_test::SshServer ssh;
+  const bool with_ssh = wanted("ssh") && litpack_test::SshServer::installed() && ssh.start();
+  if (wanted("ssh") && !with_ssh)
+    std::printf("no runs over ssh: %s\n", litpack_test::SshServer::installed()
+                                              ? ssh.problem().c_str()
+                                              : "OpenSSH is not installed");
   try {
     for (int design : {1, 2}) {
       if (!only_design.empty() && only_design != std::to_string(design))
@@ -530,11 +587,13 @@ int main(int argc, char** argv) {
       for (const Link& link : links) {
         if (!only_link.empty() && only_link != link.name)
           continue;
-        for (const bool mosh : {false, true}) {
-          if (mosh && (link.rate_bits == 0 || !with_mosh))
+        for (const Via via : {Via::pty, Via::ssh, Via::mosh}) {
+          if ((via == Via::pty && !wanted("pty")) || (via == Via::ssh && !with_ssh) ||
+              (via == Via::mosh && (link.rate_bits == 0 || !with_mosh)))
             continue;
-          const Shown shown = replay(run_relayed(litview, design, link, mosh), ref, marks, link);
-          summaries.push_back(print_figures(design, link, mosh, ref, marks, shown));
+          const Shown shown =
+              replay(run_relayed(litview, design, link, via, ssh), ref, marks, link);
+          summaries.push_back(print_figures(design, link, via, ref, marks, shown));
           std::fflush(stdout);
         }
       }

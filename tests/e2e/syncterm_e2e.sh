@@ -18,70 +18,10 @@ source "$(dirname "$E2E_LIB")/syncterm.sh"
 source "$(dirname "$E2E_LIB")/packs.sh"
 
 syncterm=$1 part=$2
-litview=$E2E_BIN_litview appform=$E2E_BIN_appform pc_screen=$E2E_BIN_pc_screen
+litview=$E2E_BIN_litview appform=$E2E_BIN_appform
 listener=$E2E_BIN_door_listener
 pack=$LITPACK_SOURCE_DIR/pack
 fixtures=$LITPACK_SOURCE_DIR/tests/appform/fixtures
-
-# Waits until SyncTERM's screen is the PC's after the keys (pc_screen's
-# MS:KEY), character and colour, or fails showing where they differ.
-_shows_pc_screen() {
-  st_capture | "$pc_screen" check "$@" >"$E2E_DIR/differences"
-}
-
-expect_pc_screen() {
-  _shows_pc_screen "$@" && return
-  ( _e2e_until "$E2E_WAIT" "the PC's screen" _shows_pc_screen "$@" ) \
-    || e2e_fail "SyncTERM does not show the PC's screen:
-$(cat "$E2E_DIR/differences")"
-}
-
-# Types each value of a .fields file with Tab after it.
-fill_form() {
-  local value
-  tail -n +2 "$1" | while IFS= read -r value; do
-    [[ -n $value ]] && e2e_keys -l -- "$value"
-    e2e_keys Tab
-  done
-}
-
-# The viewer from its prompt: the menu, the bar moved, a piece read, the menu
-# again, and out through the credits.
-viewer_run() {
-  e2e_wait_for "Choose menu interface :"
-  e2e_keys 1
-  e2e_wait_for "Filename"
-  expect_pc_screen litview "$pack" 0:1
-  e2e_keys Down Down
-  expect_pc_screen litview "$pack" 0:1 3000:down 3500:down
-  e2e_keys Enter
-  e2e_wait_for "[[ Press Any Key ]]"
-  e2e_keys Space
-  e2e_wait_for "Filename"
-  expect_pc_screen litview "$pack" 0:1 3000:down 3500:down 4000:enter 600000:space
-  e2e_keys Escape
-  e2e_wait_for "Viewer programmed by : Tarn Vesk [Morvane]"
-}
-
-# The form generator: a writer's form typed in SyncTERM (its "café" comes as
-# code page 437's 130), saved, and the run left.
-appform_run() {
-  local dir=$1
-  e2e_wait_for "Apply for position of: Writer"
-  expect_pc_screen appform "$dir"
-  e2e_keys Enter
-  e2e_wait_for "Morvane Writer Application"
-  fill_form "$fixtures/writer_sample.fields"
-  e2e_keys F10
-  e2e_wait_for "Apply for position of: Dist Site"
-  cmp "$dir/Ni-MORV.APP" "$fixtures/writer_sample.app" \
-    || e2e_fail "the application saved differs from its fixture: $(ls "$dir")"
-  e2e_keys Escape
-  e2e_wait_for "Thank you for your interest in Morvane."
-  e2e_keys Enter
-  e2e_wait_for "Please upload this .ZIP file to:"
-  e2e_keys Enter
-}
 
 # A door run: the listener (with the options in `listener_options`) waits
 # for a call and runs the program in `dir` with a DOOR32.SYS of `minutes`

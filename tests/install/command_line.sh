@@ -60,6 +60,7 @@ for program in "$litview" "$appform"; do
   check "$program" 2 "" "$name: unknown character set 'x'$nl$usage" --charset x
   check "$program" 2 "" "$name: idle limit not in minutes from 0 to 1440 '1441'$nl$usage" --idle 1441
   check "$program" 2 "" "$name: idle limit not in minutes from 0 to 1440 '-1'$nl$usage" --idle=-1
+  check "$program" 2 "" "$name: time limit not in minutes from 1 to 1440 '0'$nl$usage" --time 0
   check "$program" 2 "" "$name: a value is missing after '--door'$nl$usage" --door
 done
 check "$litview" 2 "" "litview: unknown option '--applications'${nl}usage: litview [-h | --help | --version] [OPTION]... [PACK]" --applications x
@@ -82,7 +83,14 @@ door_error "line 1 (comm type) is 5, not 0 (local), 1 (serial) or 2 (telnet)"
 door 1 1 38400 "A BBS" 1 "Real Name" Handle 10 60 1 1
 door_error "comm type 1 (a serial port) is not served; the door needs 2 (telnet) or 0 (local)"
 door 2 97 38400 "A BBS" 1 "Real Name" Handle 10 60 1 1
-door_error "line 2 (comm handle): 97 is not an open descriptor"
+door_error "line 2 (comm handle): 97 is not an open socket"
+# As a BBS that runs doors on a terminal of its own writes it, with no caller there.
+door 2 -1 115200 X 1 A b 10 546 1 1
+door_error "line 2 (comm handle): -1 is not an open socket"
+# A FIFO that no one writes is refused at once, not waited on.
+rm "$scratch/door.sys" && mkfifo "$scratch/door.sys"
+door_error "is not a regular file"
+rm "$scratch/door.sys"
 check "$litview" 1 "" "litview: $scratch/none.sys: cannot be read: No such file or directory" \
   --door "$scratch/none.sys" "$scratch"
 

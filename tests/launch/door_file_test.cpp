@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,12 +65,17 @@ TEST_F(DoorFileTest, GoodFilesGiveHowToReachTheCaller) {
        without_last_end(door32("2 ", socket_handle() + "\t", "5", "1")), CommType::telnet,
        socket_pair[0], 5, true},
       {"lines after the eleventh", door32("0", "0") + "extra\r\n", CommType::local, 0, 45, true},
+      // As a BBS that runs its doors on a terminal of its own writes it.
+      {"telnet with no handle, the caller on standard input and output",
+       door32("2", "-1", "546", "1"), CommType::local, -1, 546, true},
+      {"telnet, a handle of a pipe, the caller on standard input and output",
+       door32("2", std::to_string(pipe_ends[1])), CommType::local, pipe_ends[1], 45, true},
   };
   for (const Case& c : cases) {
     write(c.text);
     DoorFile door{};
     DoorFileError error{};
-    ASSERT_TRUE(read_door_file(path.c_str(), door, error)) << c.what << ": " << error.text;
+    ASSERT_TRUE(read_door_file(path.c_str(), true, door, error)) << c.what << ": " << error.text;
     EXPECT_EQ(door.comm_type, c.comm_type) << c.what;
     if (c.comm_type == CommType::telnet) {
       EXPECT_EQ(door.handle, c.handle) << c.what;
@@ -94,9 +100,11 @@ TEST_F(DoorFileTest, BadFilesAreSaidInOneLine) {
       {"a serial port", door32("1", "1"),
        "comm type 1 (a serial port) is not served; the door needs 2 (telnet) or 0 (local)"},
       {"a handle that is not open", door32("2", closed),
-       "line 2 (comm handle): " + closed + " is not an open descriptor"},
+       "line 2 (comm handle): " + closed + " is not an open socket"},
       {"a handle that is no socket", door32("2", std::to_string(pipe_ends[1])),
-       "line 2 (comm handle): " + std::to_string(pipe_ends[1]) + " is not a socket"},
+       "line 2 (comm handle): " + std::to_string(pipe_ends[1]) + " is not an open socket"},
+      {"a handle of none", door32("2", " -1"), "line 2 (comm handle): -1 is not an open socket"},
+      {"a sign alone", door32("2", "-"), "line 2 (comm handle) is '-', not a number"},
       {"a handle that is no number", door32("2", "COM1"),
        "line 2 (comm handle) is 'COM1', not a number"},
       {"minutes that are no number", door32("2", socket_handle(), "-5"),
@@ -112,13 +120,27 @@ TEST_F(DoorFileTest, BadFilesAreSaidInOneLine) {
     write(c.text);
     DoorFile door{};
     DoorFileError error{};
-    EXPECT_FALSE(read_door_file(path.c_str(), door, error)) << c.what;
+    EXPECT_FALSE(read_door_file(path.c_str(), false, door, error)) << c.what;
     EXPECT_EQ(std::string(error.text), c.error) << c.what;
   }
   DoorFile door{};
   DoorFileError error{};
-  EXPECT_FALSE(read_door_file((path + ".missing").c_str(), door, error));
+  EXPECT_FALSE(read_door_file((path + ".missing").c_str(), false, door, error));
   EXPECT_EQ(std::string(error.text), "cannot be read: No such file or directory");
+}
+
+// What is not a regular file is refused at once: a FIFO that no one writes
+// would otherwise hold the door before it starts.
+TEST_F(DoorFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  const std::string fifo = path + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& not_a_file : {fifo, ::testing::TempDir(), std::string("/dev/null")}) {
+    DoorFile door{};
+    DoorFileError error{};
+    EXPECT_FALSE(read_door_file(not_a_file.c_str(), true, door, error)) << not_a_file;
+    EXPECT_EQ(std::string(error.text), "is not a regular file") << not_a_file;
+  }
+  std::remove(fifo.c_str());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/host.h"
 #include "host/tty/terminal_palette.h"
 #include "osc_palette.h"
 
@@ -28,6 +29,14 @@ std::uint64_t clock_us() {
 }
 
 }  // namespace
+
+void set_dac_level(const pc::DacRegister (&full)[pc::dac_registers], int level, int levels) {
+  for (int i = 0; i < 64; ++i)
+    pc::machine().dac[i] = {static_cast<std::uint8_t>(full[i].red * level / levels),
+                            static_cast<std::uint8_t>(full[i].green * level / levels),
+                            static_cast<std::uint8_t>(full[i].blue * level / levels)};
+  host::palette_written();
+}
 
 bool FarTerminal::start(void (*program)(), EndScreen end_screen) {
   // Raw as the user's own termios, which the host puts back, so that what
@@ -152,6 +161,20 @@ void FarTerminal::answer_queries(std::uint64_t at_us) {
 }
 
 void FarTerminal::show(std::size_t end) {
+  // libvterm 0.1.4 garbles a UTF-8 character split across two feeds, as a
+  // read may split one: the bytes of one not yet whole wait for the rest.
+  std::size_t lead = end;
+  while (lead > shown_ && end - lead < 3 &&
+         (static_cast<unsigned char>(arrived[lead - 1]) & 0xC0) == 0x80)
+    --lead;
+  if (lead > shown_) {
+    const auto first = static_cast<unsigned char>(arrived[lead - 1]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (end - (lead - 1) < length)
+      end = lead - 1;
+  }
+  if (end <= shown_)
+    return;
   screen.feed(std::string_view(arrived).substr(shown_, end - shown_));
   shown_ = end;
 }

@@ -14,9 +14,14 @@
 #include <string>
 
 #include "host/tty/tty_host.h"
+#include "pc/machine.h"
 #include "vterm_screen.h"
 
 namespace host::tty {
+
+// The PC's first 64 DAC registers at `level` of `levels` of `full`, the
+// palette written, as a fade's step sets them.
+void set_dac_level(const pc::DacRegister (&full)[pc::dac_registers], int level, int levels);
 
 struct FarTerminal {
   // How the terminal and its link behave, set before start().

@@ -20,12 +20,13 @@ struct Link {
   std::deque<std::uint64_t> answers_us;
   std::uint64_t longest_queue_us = 0;  // the longest a frame waited behind others
   std::uint64_t burst_us = 1;          // the answers come together, this often
+  std::uint64_t overhead_bytes = 0;    // carried with each frame, as ssh's packets are
 
   void send(std::uint64_t bytes, std::uint64_t now, bool query) {
     const std::uint64_t start = free_us > now ? free_us : now;
     if (start - now > longest_queue_us)
       longest_queue_us = start - now;
-    free_us = start + bytes * 1'000'000 / bytes_per_s;
+    free_us = start + (bytes + overhead_bytes) * 1'000'000 / bytes_per_s;
     if (query)
       answers_us.push_back((free_us + round_trip_us + burst_us - 1) / burst_us * burst_us);
   }
@@ -144,18 +145,42 @@ TEST(FramePacing, ALinkOfUnknownRateThatAnswersWithoutDelayTakesABurstWhole) {
   EXPECT_LT(pacing.bytes_per_s, 32'000u * 3 / 2);
 }
 
-TEST(FramePacing, SmallFramesQueuedOneBehindAnotherCorrectTheRateALargeOneTold) {
+TEST(FramePacing, SmallFramesQueuedOneBehindAnotherCorrectTheTimeALargeOneTold) {
   // A first screen's answer at 9600 bit/s, early by 40 ms, tells 1500 bytes
   // a second; a fade's small steps, which queue on the link one behind
-  // another, bring the rate to the link's own.
+  // another, bring the time a step takes to the link's own.
   FramePacing pacing = answering(300'000);
   pacing_sent(pacing, 300, true, 0);
   pacing_answered(pacing, 510'000);
   EXPECT_EQ(pacing.bytes_per_s, 1428u);
   Link link{300'000, 1200};
   run_fade(pacing, link, 24, 11'000, 63, 1'000'000);
-  EXPECT_GT(pacing.bytes_per_s, 1150u);
-  EXPECT_LT(pacing.bytes_per_s, 1260u);
+  const std::uint64_t step = 24 + attributes_query_size;
+  EXPECT_GT(pacing_transfer_us(pacing, step), step * 1'000'000 / 1260);
+  EXPECT_LT(pacing_transfer_us(pacing, step), step * 1'000'000 / 1150);
+}
+
+TEST(FramePacing, ALinkThatCarriesEachFrameInAPacketOfItsOwnIsTakenAtWhatAStepCosts) {
+  // 56 kbit/s over 300 ms, each frame carried with 37 bytes more (ssh's
+  // packet): a screen tells the rate; a fade's steps, which the overhead
+  // makes more than the link carries, soon go no faster than it takes them,
+  // and the next fade shows as many as it carries, none waiting long.
+  FramePacing pacing = answering(300'000);
+  Link link{300'000, 7000};
+  link.overhead_bytes = 37;
+  link.send(2000, 0, true);
+  pacing_sent(pacing, 2000, true, 0);
+  pacing_answered(pacing, link.answers_us.front());
+  link.answers_us.clear();
+  run_fade(pacing, link, 60, 11'000, 63, 1'000'000);
+  const std::uint64_t step = 60 + attributes_query_size;
+  const std::uint64_t step_us = (step + link.overhead_bytes) * 1'000'000 / link.bytes_per_s;
+  EXPECT_GT(pacing_transfer_us(pacing, step), step_us * 9 / 10);
+  EXPECT_LT(pacing_transfer_us(pacing, step), step_us * 11 / 10);
+  link.longest_queue_us = 0;
+  const FadeRun run = run_fade(pacing, link, 60, 11'000, 63, 5'000'000);
+  EXPECT_GE(run.frames_sent, static_cast<int>(63 * 11'000 / step_us * 9 / 10));
+  EXPECT_LE(link.longest_queue_us, step_us + step_us / 2 + 2000);
 }
 
 TEST(FramePacing, ARemoteLinkWithRoomToSpareGetsEveryFrameOnTime) {

@@ -41,13 +41,7 @@ pc::DacRegister power_on_dac[pc::dac_registers];
 
 // The first 64 DAC registers at `level` sixteenths of the power-on values.
 void set_level(int level) {
-  for (int i = 0; i < 64; ++i) {
-    const pc::DacRegister& full = power_on_dac[i];
-    pc::machine().dac[i] = {static_cast<std::uint8_t>(full.red * level / levels),
-                            static_cast<std::uint8_t>(full.green * level / levels),
-                            static_cast<std::uint8_t>(full.blue * level / levels)};
-  }
-  host::palette_written();
+  set_dac_level(power_on_dac, level, levels);
 }
 
 void fade(bool in) {
@@ -214,15 +208,19 @@ void draw_until_q() {
   wait_for('q');
 }
 
-TEST(PaletteOnTheWire, TheLastPictureStaysInColoursOfItsOwnWhereTheLinkTakesThemAtOnce) {
+TEST(PaletteOnTheWire, TheLastPictureStaysInColoursOfItsOwnWhereTheRunEndsAsItShould) {
   struct Case {
     std::uint64_t bytes_per_s;
+    const char* key;
     bool drawn_again;
   };
-  // 1 Mbit/s takes the picture again in a few milliseconds; 9600 bit/s
-  // would take a second, and it stays in the terminal's own colours.
-  for (const Case c : {Case{125'000, true}, Case{1200, false}}) {
-    SCOPED_TRACE(c.bytes_per_s);
+  // At the end the picture is drawn again in colours of its own at any rate,
+  // so that the screen that stays is the PC's; Ctrl+C ends the run at once,
+  // and at 9600 bit/s, where that would take a second, leaves it in the
+  // terminal's own colours.
+  for (const Case c :
+       {Case{125'000, "q", true}, Case{1200, "q", true}, Case{1200, "\x03", false}}) {
+    SCOPED_TRACE(std::to_string(c.bytes_per_s) + " " + c.key);
     FarTerminal terminal;
     terminal.answers_colours = true;
     terminal.bytes_per_s = c.bytes_per_s;
@@ -231,9 +229,13 @@ TEST(PaletteOnTheWire, TheLastPictureStaysInColoursOfItsOwnWhereTheLinkTakesThem
     const ScreenImage last = last_image_of_fade_on_key();
     ASSERT_TRUE(terminal.play_until(
         [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }, 30));
-    terminal.type("q");
+    terminal.type(c.key);
     const int status = terminal.play_to_end(30);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (*c.key == 'q') {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    }
     EXPECT_TRUE(palette_put_back(terminal.arrived));
     EXPECT_EQ(terminal.arrived.find("38;2;") != std::string::npos, c.drawn_again);
     if (c.drawn_again) {

@@ -133,5 +133,76 @@ TEST(RendererThroughLibvterm, MenusWithRepeatAreTheSameScreensInFewerBytes) {
   }
 }
 
+// The bytes as a BBS terminal behind a BBS reads them: every LF made CR LF,
+// as a BBS does with a door's output and a terminal in newline mode with
+// what it reads, and the cursor homed by an erase of the screen, as DOS's
+// ANSI driver and SyncTERM do.
+std::string as_bbs_terminal_reads(std::string_view bytes) {
+  std::string converted;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n')
+      converted += '\r';
+    converted += bytes[i];
+    if (bytes.substr(0, i + 1).ends_with("\x1b[2J"))
+      converted += "\x1b[H";
+  }
+  return converted;
+}
+
+// Two lines in the middle of a screen erased, as the viewer's credits are.
+ScreenImage two_lines() {
+  pc::power_on();
+  pc::ansi_console_write(
+      pc::bytes_of("\x1b[2J\x1b[12;20H\x1b[1;34mViewer programmed by\x1b[13;17H\x1b[0mANSI by"));
+  ScreenImage image{};
+  image_from_machine(image, false);
+  return image;
+}
+
+// Drawn for a terminal that may be a BBS terminal behind a BBS, the menus,
+// their changes and a screen erased for two lines show as they are; the
+// moves that count on a bare line feed keeping the column, or on an erase
+// keeping the cursor, show them wrong there.
+TEST(RendererThroughLibvterm, ABbsTerminalBehindABbsShowsTheScreens) {
+  // The erase comes with the cursor on the row of the first line.
+  ScreenImage cursor_on_the_row = menu_screen(menu_art::design_2);
+  cursor_on_the_row.cursor_row = 11;
+  cursor_on_the_row.cursor_column = 2;
+  cursor_on_the_row.cursor_visible = true;
+  const ScreenImage screens[] = {menu_screen(menu_art::design_1), cursor_on_the_row, two_lines(),
+                                 menu_screen(menu_art::design_1), two_lines()};
+  auto renderer = std::make_unique<Renderer>();
+  for (const bool keeps_column : {false, true}) {
+    for (const ColourDepth depth : {ColourDepth::direct, ColourDepth::ansi16}) {
+      for (const bool repeat : {false, true}) {
+        renderer_reset(*renderer, {.depth = depth,
+                                   .erase_fills_colour = true,
+                                   .synchronized_output = false,
+                                   .exact_fit = true,
+                                   .repeat = repeat,
+                                   .line_feed_keeps_column = keeps_column,
+                                   .erase_keeps_cursor = keeps_column});
+        VtermScreen screen;
+        std::string first_mismatch;
+        for (const ScreenImage& shown : screens) {
+          for (const int step : {8, 4}) {
+            const ScreenImage image = faded(shown, step);
+            const std::size_t size = render_frame(*renderer, image);
+            screen.feed(as_bbs_terminal_reads({renderer->out + renderer->start, size}));
+            if (first_mismatch.empty())
+              first_mismatch = screen.mismatch(image, depth);
+          }
+        }
+        const std::string what =
+            "depth " + std::to_string(static_cast<int>(depth)) + (repeat ? ", with REP" : "");
+        if (keeps_column)
+          EXPECT_NE(first_mismatch, "") << what << ": the BBS terminal's ways went unseen";
+        else
+          EXPECT_EQ(first_mismatch, "") << what;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host::tty

@@ -9,13 +9,15 @@
 //   link_relay [--rate BITS_PER_S] [--delay MS] [--window BYTES] [--size COLSxROWS]
 //              [--capture FILE [--keys FILE]] [--] program [args...]
 //   link_relay [--rate BITS_PER_S] [--delay MS] --udp LISTEN_PORT:TARGET_PORT
+//   link_relay [--rate BITS_PER_S] [--delay MS] [--window BYTES] --tcp LISTEN_PORT:TARGET_PORT
 //
-// With --udp it is instead the link between the two ends of a program that
-// talks over UDP on this machine, such as mosh, for comparing it on the
-// same link.
+// With --udp or --tcp it is instead the link between the two ends of a
+// program that talks over UDP (mosh) or TCP (ssh) on this machine, for
+// comparing it on the same link.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -40,6 +42,7 @@
 #include <vector>
 
 #include "capture_format.h"
+#include "loopback.h"
 #include "osc_palette.h"
 
 namespace {
@@ -59,8 +62,9 @@ struct Options {
   int rows = 0;
   const char* capture = nullptr;
   const char* keys = nullptr;
-  int udp_listen = 0;  // with --udp: the port datagrams come to, and the one they go on to
-  int udp_target = 0;
+  int listen_port = 0;  // with --udp or --tcp: the port the client comes to, and the server's
+  int target_port = 0;
+  bool stream = false;  // --tcp
   char** command = nullptr;
 };
 
@@ -70,7 +74,9 @@ struct Options {
                "usage: link_relay [--rate BITS_PER_S] [--delay MS] [--window BYTES]\n"
                "                  [--size COLSxROWS] [--capture FILE [--keys FILE]]\n"
                "                  [--] program [args...]\n"
-               "       link_relay [--rate BITS_PER_S] [--delay MS] --udp LISTEN_PORT:TARGET_PORT\n",
+               "       link_relay [--rate BITS_PER_S] [--delay MS] --udp LISTEN_PORT:TARGET_PORT\n"
+               "       link_relay [--rate BITS_PER_S] [--delay MS] [--window BYTES]\n"
+               "                  --tcp LISTEN_PORT:TARGET_PORT\n",
                problem);
   std::exit(2);
 }
@@ -115,21 +121,22 @@ Options parse_options(int argc, char** argv) {
       options.capture = value();
     } else if (arg == "--keys") {
       options.keys = value();
-    } else if (arg == "--udp") {
+    } else if (arg == "--udp" || arg == "--tcp") {
       const char* text = value();
-      if (std::sscanf(text, "%d:%d", &options.udp_listen, &options.udp_target) != 2 ||
-          options.udp_listen < 1 || options.udp_listen > 65535 || options.udp_target < 1 ||
-          options.udp_target > 65535)
-        usage("--udp wants LISTEN_PORT:TARGET_PORT, e.g. 60001:60000");
+      options.stream = arg == "--tcp";
+      if (std::sscanf(text, "%d:%d", &options.listen_port, &options.target_port) != 2 ||
+          options.listen_port < 1 || options.listen_port > 65535 || options.target_port < 1 ||
+          options.target_port > 65535)
+        usage((std::string(arg) + " wants LISTEN_PORT:TARGET_PORT, e.g. 60001:60000").c_str());
     } else if (arg.substr(0, 2) == "--") {
       usage((std::string("unknown option ") + std::string(arg)).c_str());
     } else {
       break;
     }
   }
-  if (options.udp_listen != 0) {
+  if (options.listen_port != 0) {
     if (i < argc || options.capture != nullptr)
-      usage("--udp takes no program and no capture");
+      usage("--udp and --tcp take no program and no capture");
     return options;
   }
   if (i >= argc)
@@ -204,8 +211,9 @@ class Direction {
 };
 
 // The key script of a capture: each line "+MS TEXT" types TEXT MS after the
-// previous line's, "quiet MS TEXT" once nothing has arrived for MS. TEXT
-// takes \e, \r, \n, \t, \\ and \xHH.
+// previous line's, "quiet MS TEXT" once nothing has arrived for MS since
+// something did (a program reached through ssh says nothing while it
+// connects) and since the line before was typed. TEXT takes \e, \r, \n, \t, \\ and \xHH.
 struct Key {
   bool after_quiet;
   std::uint64_t ms;
@@ -509,18 +517,22 @@ int exit_status_of(int status) {
 
 }  // namespace
 
-volatile sig_atomic_t udp_ending = 0;
+volatile sig_atomic_t relay_ending = 0;
 
-void on_udp_end(int) {
-  udp_ending = 1;
+void on_relay_end(int) {
+  relay_ending = 1;
+}
+
+void end_relay_on_signals() {
+  struct sigaction end {};
+  end.sa_handler = on_relay_end;
+  for (int s : {SIGTERM, SIGINT})
+    sigaction(s, &end, nullptr);
 }
 
 int udp_socket(int port) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const sockaddr_in address = loopback(port);
   if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     std::perror("link_relay: udp");
     std::exit(1);
@@ -528,28 +540,30 @@ int udp_socket(int port) {
   return fd;
 }
 
+// The shorter of two poll timeouts, -1 being none.
+int sooner(int a, int b) {
+  return a < 0 || (b >= 0 && b < a) ? b : a;
+}
+
 // The link between a program that talks over UDP on this machine (mosh's
 // client and server) and its far end: datagrams that come to the listening
 // port go on to the target port after the delay, and the target's answers
-// come back at the rate and after the delay, to whoever sent last. Runs
-// until SIGTERM or SIGINT.
+// come back at the rate and after the delay, to whoever sent last. Says
+// "listening" on its output once the client may send. Runs until SIGTERM
+// or SIGINT.
 int relay_datagrams(const Options& options) {
-  struct sigaction end {};
-  end.sa_handler = on_udp_end;
-  for (int s : {SIGTERM, SIGINT})
-    sigaction(s, &end, nullptr);
-  const int near = udp_socket(options.udp_listen);  // the client's side
-  const int far = udp_socket(0);                    // towards the target
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_port = htons(static_cast<std::uint16_t>(options.udp_target));
-  target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  end_relay_on_signals();
+  const int near = udp_socket(options.listen_port);  // the client's side
+  const int far = udp_socket(0);                     // towards the target
+  std::puts("listening");
+  std::fflush(stdout);
+  const sockaddr_in target = loopback(options.target_port);
   sockaddr_in client{};
   bool client_known = false;
   Direction to_client(options.rate_bits, options.delay_us);
   Direction to_target(0, options.delay_us);
   char datagram[65536];
-  while (!udp_ending) {
+  while (!relay_ending) {
     const std::uint64_t now = now_us();
     to_target.deliver(now, [&](const Piece& piece) {
       sendto(far, piece.bytes.data(), piece.bytes.size(), 0,
@@ -560,11 +574,7 @@ int relay_datagrams(const Options& options) {
         sendto(near, piece.bytes.data(), piece.bytes.size(), 0,
                reinterpret_cast<const sockaddr*>(&client), sizeof client);
     });
-    int timeout = -1;
-    for (int t : {to_target.timeout_ms(now), to_client.timeout_ms(now)}) {
-      if (t >= 0 && (timeout < 0 || t < timeout))
-        timeout = t;
-    }
+    const int timeout = sooner(to_target.timeout_ms(now), to_client.timeout_ms(now));
     pollfd fds[2] = {{near, POLLIN, 0}, {far, POLLIN, 0}};
     if (poll(fds, 2, timeout) < 0 && errno != EINTR)
       return 1;
@@ -581,10 +591,80 @@ int relay_datagrams(const Options& options) {
   return 0;
 }
 
+// The link of a program that talks over TCP on this machine (ssh's client
+// and server): the one connection that comes to the listening port is
+// joined to the target port; what the client sends reaches the target
+// after the delay, and what the target sends comes to the client at the
+// rate and after the delay. The target is read only while the link holds
+// less than its window, so the rest waits in the sockets' buffers, as it
+// would before a slow line. Says "listening" on its output once the client
+// may come. Runs until a side closes, SIGTERM or SIGINT.
+int relay_stream(const Options& options) {
+  end_relay_on_signals();
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int yes = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  const sockaddr_in near_address = loopback(options.listen_port);
+  if (listener < 0 ||
+      bind(listener, reinterpret_cast<const sockaddr*>(&near_address), sizeof near_address) != 0 ||
+      listen(listener, 1) != 0) {
+    std::perror("link_relay: tcp");
+    return 1;
+  }
+  // The client may come now.
+  std::puts("listening");
+  std::fflush(stdout);
+  const int near = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  const int far = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in far_address = loopback(options.target_port);
+  if (near < 0 || far < 0 ||
+      connect(far, reinterpret_cast<const sockaddr*>(&far_address), sizeof far_address) != 0) {
+    std::perror("link_relay: tcp");
+    return 1;
+  }
+  // Each side's writes go on as they come, as the link takes them.
+  for (int fd : {near, far}) {
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  Direction to_client(options.rate_bits, options.delay_us);
+  Direction to_target(0, options.delay_us);
+  bool client_open = true;
+  bool target_open = true;
+  char buffer[16384];
+  while (!relay_ending && (target_open || !to_client.empty()) &&
+         (client_open || !to_target.empty())) {
+    const std::uint64_t now = now_us();
+    to_target.deliver(now, [&](const Piece& piece) { write_all(far, piece.bytes); });
+    to_client.deliver(now, [&](const Piece& piece) { write_all(near, piece.bytes); });
+    const int timeout = sooner(to_target.timeout_ms(now), to_client.timeout_ms(now));
+    const bool room = to_client.held() < options.window;
+    pollfd fds[2] = {{client_open ? near : -1, POLLIN, 0},
+                     {target_open && room ? far : -1, POLLIN, 0}};
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+      return 1;
+    const auto take = [&](const pollfd& p, bool& open, Direction& direction) {
+      if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+        return;
+      const ssize_t n = read(p.fd, buffer, sizeof buffer);
+      if (n > 0)
+        direction.send(std::string_view(buffer, static_cast<std::size_t>(n)), now_us());
+      else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        open = false;
+    };
+    take(fds[0], client_open, to_target);
+    take(fds[1], target_open, to_client);
+  }
+  close(near);
+  close(far);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
-  if (options.udp_listen != 0)
-    return relay_datagrams(options);
+  if (options.listen_port != 0)
+    return options.stream ? relay_stream(options) : relay_datagrams(options);
   const bool interactive = options.capture == nullptr;
   std::deque<Key> keys = read_keys(options.keys);
   CaptureFile capture(options.capture);
@@ -641,9 +721,9 @@ int main(int argc, char** argv) {
     // The key script types when its line's time has come.
     while (!keys.empty()) {
       const Key& key = keys.front();
-      const std::uint64_t due =
-          key.after_quiet ? last_arrival + key.ms * 1000 : last_key + key.ms * 1000;
-      if (now < due || (key.after_quiet && !to_terminal.empty()))
+      const std::uint64_t quiet_from = last_arrival > last_key ? last_arrival : last_key;
+      const std::uint64_t due = (key.after_quiet ? quiet_from : last_key) + key.ms * 1000;
+      if (now < due || (key.after_quiet && (!to_terminal.empty() || last_arrival == start)))
         break;
       capture.record(capture_format::typed, now - start, key.text);
       to_program.send(key.text, now);
@@ -659,11 +739,7 @@ int main(int argc, char** argv) {
         ioctl(master, TIOCSWINSZ, &size);
     }
 
-    int timeout = -1;
-    for (int t : {to_terminal.timeout_ms(now), to_program.timeout_ms(now)}) {
-      if (t >= 0 && (timeout < 0 || t < timeout))
-        timeout = t;
-    }
+    int timeout = sooner(to_terminal.timeout_ms(now), to_program.timeout_ms(now));
     if (!keys.empty())
       timeout = timeout < 0 || timeout > 5 ? 5 : timeout;
     // The program's writes wait while the link holds a window's worth.

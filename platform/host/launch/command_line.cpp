@@ -97,6 +97,9 @@ bool read_run_option(const CommandLine& line, int argc, const char* const* argv,
                  line.baud ? option_value("--baud", argc, argv, i, missing) : nullptr) {
     if (!read_baud(rate, request.baud))
       refusal = refuse(line, "rate not 0 or bits a second from 300 to 115200", rate);
+  } else if (const char* most = option_value("--time", argc, argv, i, missing)) {
+    if (!read_minutes(most, request.most_minutes) || request.most_minutes == 0)
+      refusal = refuse(line, "time limit not in minutes from 1 to 1440", most);
   } else if (const char* dir = line.applications
                                    ? option_value("--applications", argc, argv, i, missing)
                                    : nullptr) {

@@ -38,6 +38,7 @@ struct Request {
   const char* door_file = nullptr;  // --door FILE: the drop file of a BBS door
   CharsetChoice charset = CharsetChoice::terminal;
   int idle_minutes = -1;               // --idle MINUTES, 0 for none; -1 when not given
+  int most_minutes = -1;               // --time MINUTES, a door's longest stay; -1 when not given
   const char* applications = nullptr;  // --applications DIR
   long baud = -1;                      // --baud RATE in bits a second, 0 at once; -1 when not given
 };

@@ -69,18 +69,41 @@ bool parse_number(const Text& text, unsigned& value) {
   return false;
 }
 
-bool number_at(const Lines& lines, int line, unsigned& value, DoorFileError& error) {
-  if (parse_number(lines.line[line], value))
-    return true;
+bool not_a_number(const Lines& lines, int line, DoorFileError& error) {
   const int shown = static_cast<int>(lines.line[line].length < 24 ? lines.line[line].length : 24);
   return fail(error, "line %d (%s) is '%.*s', not a number", line + 1, items[line], shown,
               lines.line[line].start);
 }
 
-bool read_comm(const Lines& lines, DoorFile& door, DoorFileError& error) {
+bool number_at(const Lines& lines, int line, unsigned& value, DoorFileError& error) {
+  return parse_number(lines.line[line], value) || not_a_number(lines, line, error);
+}
+
+// A handle is a descriptor, or -1 and the like for none.
+bool handle_at(const Lines& lines, int& handle, DoorFileError& error) {
+  Text text = lines.line[comm_handle];
+  while (text.length > 0 && (text.start[0] == ' ' || text.start[0] == '\t'))
+    text = {text.start + 1, text.length - 1};
+  const bool negative = text.length > 0 && text.start[0] == '-';
+  unsigned value = 0;
+  if (negative)
+    text = {text.start + 1, text.length - 1};
+  if (!parse_number(text, value))
+    return not_a_number(lines, comm_handle, error);
+  handle = negative ? -static_cast<int>(value) : static_cast<int>(value);
+  return true;
+}
+
+bool is_socket(int fd) {
+  struct stat st {};
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool read_comm(const Lines& lines, bool caller_on_standard_io, DoorFile& door,
+               DoorFileError& error) {
   unsigned type = 0;
-  unsigned handle = 0;
-  if (!number_at(lines, comm_type, type, error) || !number_at(lines, comm_handle, handle, error))
+  int handle = 0;
+  if (!number_at(lines, comm_type, type, error) || !handle_at(lines, handle, error))
     return false;
   if (type == 1)
     return fail(
@@ -88,15 +111,17 @@ bool read_comm(const Lines& lines, DoorFile& door, DoorFileError& error) {
   if (type != 0 && type != 2)
     return fail(error, "line 1 (comm type) is %u, not 0 (local), 1 (serial) or 2 (telnet)", type);
   door.comm_type = type == 2 ? CommType::telnet : CommType::local;
-  door.handle = static_cast<int>(handle);
-  if (door.comm_type == CommType::local)
+  door.handle = handle;
+  if (door.comm_type == CommType::local || is_socket(handle))
     return true;
-  struct stat st {};
-  if (fcntl(door.handle, F_GETFD) < 0)
-    return fail(error, "line 2 (comm handle): %u is not an open descriptor", handle);
-  if (fstat(door.handle, &st) != 0 || !S_ISSOCK(st.st_mode))
-    return fail(error, "line 2 (comm handle): %u is not a socket", handle);
-  return true;
+  // A BBS that runs its doors on a terminal of its own, or on a socket as
+  // standard input and output, may still write comm type 2 with a handle
+  // of none: the caller is there, as for comm type 0.
+  if (caller_on_standard_io) {
+    door.comm_type = CommType::local;
+    return true;
+  }
+  return fail(error, "line 2 (comm handle): %d is not an open socket", handle);
 }
 
 bool read_session(const Lines& lines, DoorFile& door, DoorFileError& error) {
@@ -113,10 +138,17 @@ bool read_session(const Lines& lines, DoorFile& door, DoorFileError& error) {
 
 }  // namespace
 
-bool read_door_file(const char* path, DoorFile& door, DoorFileError& error) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+bool read_door_file(const char* path, bool caller_on_standard_io, DoorFile& door,
+                    DoorFileError& error) {
+  // Without waiting: a FIFO with no writer opens at once, and is refused.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return fail(error, "cannot be read: %s", std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return fail(error, "is not a regular file");
+  }
   char bytes[longest_file + 1];
   std::size_t size = 0;
   ssize_t n = 0;
@@ -137,12 +169,20 @@ bool read_door_file(const char* path, DoorFile& door, DoorFileError& error) {
   if (lines.count < item_count)
     return fail(error, "line %d (%s) is missing: a DOOR32.SYS has %d lines", lines.count + 1,
                 items[lines.count], item_count);
-  return read_comm(lines, door, error) && read_session(lines, door, error);
+  return read_comm(lines, caller_on_standard_io, door, error) && read_session(lines, door, error);
+}
+
+bool caller_on_standard_io() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (!isatty(fd) && !is_socket(fd))
+      return false;
+  }
+  return true;
 }
 
 bool read_door_file(const char* program, const char* path, DoorFile& door) {
   DoorFileError error{};
-  if (read_door_file(path, door, error))
+  if (read_door_file(path, caller_on_standard_io(), door, error))
     return true;
   put(STDERR_FILENO, {program, ": ", path, ": ", error.text, "\n"});
   return false;

@@ -24,10 +24,16 @@ struct DoorFileError {
   char text[160];
 };
 
-// Reads the drop file at `path`; false, with `error` saying why, when it
-// cannot be read, is not a DOOR32.SYS, or asks for what this door does not
-// serve (a serial port).
-bool read_door_file(const char* path, DoorFile& door, DoorFileError& error);
+// Reads the drop file at `path`, a regular file; false, with `error` saying
+// why, when it cannot be read, is not a DOOR32.SYS, or asks for what this
+// door does not serve (a serial port). Comm type 2 with a handle that is no
+// open socket is taken as comm type 0 when `caller_on_standard_io`.
+bool read_door_file(const char* path, bool caller_on_standard_io, DoorFile& door,
+                    DoorFileError& error);
+
+// Whether standard input and output are each a terminal or a socket, as a
+// caller's are.
+bool caller_on_standard_io();
 
 // The same for main(), with the error said in one line on standard error.
 bool read_door_file(const char* program, const char* path, DoorFile& door);

@@ -127,7 +127,8 @@ bool suits(const Encoder& e, const CellLook& look) {
   return (look.fg == no_colour || look.fg == e.fg) && look.bg == e.bg;
 }
 
-CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left) {
+CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left,
+                       bool line_feed_keeps_column) {
   CursorMove best{};
   CursorMove candidate{};
   auto consider = [&](const char* end) {
@@ -167,9 +168,10 @@ CursorMove cursor_move(int from_row, int from_column, int row, int column, int t
     consider(p);
     consider(put_forward(put_text(candidate.bytes, "\r"), left + column));
   } else if (from_row >= 0 && row == from_row + 1) {
-    if (from_column >= 0) {
-      // A line feed keeps the column, from which the row's own move goes on.
-      const CursorMove along = cursor_move(row, from_column, row, column, top, left);
+    if (from_column >= 0 && line_feed_keeps_column) {
+      // A line feed keeps the column, from which the row's own move goes on;
+      // where it may come as CR LF (a BBS, a BBS terminal), it is no move.
+      const CursorMove along = cursor_move(row, from_column, row, column, top, left, true);
       char* p = put_text(candidate.bytes, "\n");
       std::memcpy(p, along.bytes, static_cast<std::size_t>(along.length));
       consider(p + along.length);
@@ -180,7 +182,8 @@ CursorMove cursor_move(int from_row, int from_column, int row, int column, int t
 }
 
 CursorMove cursor_move(const Encoder& e, int row, int column) {
-  return cursor_move(e.cursor_row, e.cursor_column, row, column, e.top, e.left);
+  return cursor_move(e.cursor_row, e.cursor_column, row, column, e.top, e.left,
+                     e.line_feed_keeps_column);
 }
 
 void put_cell(Encoder& e, int index) {

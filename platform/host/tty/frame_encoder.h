@@ -15,6 +15,8 @@ struct Encoder {
   ColourDepth depth;
   bool erase_fills_colour;
   bool repeat;  // the terminal has REP
+  bool line_feed_keeps_column;
+  bool erase_keeps_cursor;
   GlyphEncoding encode_glyph;
   const CellLook* shown;  // what the terminal held before this frame
   const CellLook* want;   // what it is to show
@@ -50,8 +52,10 @@ struct CursorMove {
 };
 
 // The shortest way from where the cursor is to (row, column), on a screen
-// whose top left cell stands at (top, left) in the terminal.
-CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left);
+// whose top left cell stands at (top, left) in the terminal; a bare line
+// feed is one only where it keeps the column.
+CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left,
+                       bool line_feed_keeps_column);
 CursorMove cursor_move(const Encoder& e, int row, int column);
 
 // Writes cell `index` of the screen as it is to look. What the terminal then

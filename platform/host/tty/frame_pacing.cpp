@@ -44,6 +44,15 @@ std::uint64_t transfer_us(std::uint64_t bytes, std::uint64_t bytes_per_s) {
   return bytes * 1'000'000 / bytes_per_s;
 }
 
+std::uint64_t overhead_bytes(const FramePacing& p) {
+  return p.overhead_eighths / 8;
+}
+
+// A frame's time on the link, its overhead included, at `bytes_per_s`.
+std::uint64_t frame_us(const FramePacing& p, std::uint64_t bytes, std::uint64_t bytes_per_s) {
+  return transfer_us(bytes + overhead_bytes(p), bytes_per_s);
+}
+
 // When the frame awaited as the k-th will have left the link at the rate
 // taken, with those before it, the first of them starting once the terminal
 // took the one before, at `taken_us`.
@@ -52,7 +61,7 @@ std::uint64_t left_link_at(const FramePacing& p, int k, std::uint64_t taken_us) 
   std::uint64_t t = taken_us;
   for (int j = 0; j <= k; ++j)
     t = (awaited(p, j).at_us > t ? awaited(p, j).at_us : t) +
-        transfer_us(awaited(p, j).bytes, rate);
+        frame_us(p, awaited(p, j).bytes, rate);
   return t;
 }
 
@@ -77,7 +86,7 @@ std::uint64_t unanswered_bytes(const FramePacing& p) {
 std::uint64_t link_free_after(const FramePacing& p, std::uint64_t taken_us) {
   std::uint64_t t = p.count > 0 ? left_link_at(p, p.count - 1, taken_us) : taken_us;
   if (p.unqueried_bytes > 0)
-    t = (p.unqueried_us > t ? p.unqueried_us : t) + transfer_us(p.unqueried_bytes, p.bytes_per_s);
+    t = (p.unqueried_us > t ? p.unqueried_us : t) + frame_us(p, p.unqueried_bytes, p.bytes_per_s);
   return t;
 }
 
@@ -149,7 +158,7 @@ void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::ui
     pacing.link_free_us = pacing.silent ? now_us : never;
   } else {
     const std::uint64_t start = pacing.link_free_us > now_us ? pacing.link_free_us : now_us;
-    pacing.link_free_us = start + transfer_us(bytes, pacing.bytes_per_s);
+    pacing.link_free_us = start + frame_us(pacing, bytes, pacing.bytes_per_s);
   }
   if (pacing.silent) {
     if (!queried)
@@ -180,11 +189,21 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
   --pacing.count;
   const std::uint64_t answer_us = now_us > s.at_us ? now_us - s.at_us : 0;
   pacing.last_answer_us = answer_us;
-  if (answer_us < pacing.round_trip_us)
+  if (answer_us < pacing.round_trip_us) {
+    // The round trip was less than the answers before showed: the frames
+    // they measured were on the link for longer than taken. (A link that
+    // carries the start's queries in one packet, as ssh does, answers the
+    // first of them only once all have crossed.)
+    if (pacing.measured_us != 0) {
+      pacing.measured_us += pacing.round_trip_us - answer_us;
+      const std::uint64_t rate = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
+      pacing.bytes_per_s = rate > 0 ? rate : 1;
+    }
     pacing.round_trip_us = answer_us;
+  }
   const bool queued = pacing.last_taken_us > s.at_us;
   const std::uint64_t crossing =
-      pacing.bytes_per_s != 0 ? transfer_us(s.bytes, pacing.bytes_per_s) : 0;
+      pacing.bytes_per_s != 0 ? frame_us(pacing, s.bytes, pacing.bytes_per_s) : 0;
   if (!queued && (pacing.bytes_per_s != 0 || s.bytes < sample_bytes) &&
       2 * crossing <= pacing.round_trip_us) {
     // On an idle link the answer took the frame's time on the link and a
@@ -200,8 +219,18 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
   const std::uint64_t taken = now_us - pacing.round_trip_us;
   const std::uint64_t started = queued ? pacing.last_taken_us : s.at_us;
   const std::uint64_t on_link_us = taken > started ? taken - started : 0;
-  if (queued || on_link_us >= idle_sample_us) {
-    pacing.gathered_bytes += s.bytes;
+  if (queued && pacing.rate_from_frame && s.bytes < sample_bytes) {
+    // Once a large frame told the rate, a small frame right behind another
+    // tells the overhead: it took its bytes' time at the rate and the
+    // overhead's. Told both by the same frames, the two would drift apart
+    // from what large frames take.
+    const auto carried = static_cast<std::int64_t>(on_link_us * pacing.bytes_per_s / 1'000'000);
+    const auto sample = carried - static_cast<std::int64_t>(s.bytes);
+    pacing.small_frame_bytes = s.bytes;
+    const auto eighths = static_cast<std::int64_t>(pacing.overhead_eighths) * 7 / 8 + sample;
+    pacing.overhead_eighths = eighths > 0 ? static_cast<std::uint64_t>(eighths) : 0;
+  } else if (queued || on_link_us >= idle_sample_us) {
+    pacing.gathered_bytes += s.bytes + overhead_bytes(pacing);
     pacing.gathered_us += on_link_us;
   } else {
     pacing.gathered_bytes = 0;
@@ -211,8 +240,7 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
       pacing.unknown_rate_window += s.bytes;
   }
   // A measure spans enough time, a large one less; and once a large one
-  // told the rate, it is of as many bytes: small frames that queued one
-  // behind another are gathered until they are as many.
+  // told the rate, it is of as many bytes.
   const bool large = pacing.gathered_bytes >= sample_bytes;
   const bool spans = pacing.gathered_us >= (large ? idle_sample_us : sample_span_us);
   if (spans && (large || !pacing.rate_from_large)) {
@@ -221,6 +249,8 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
       pacing.measured_bytes = 0;
       pacing.measured_us = 0;
     }
+    pacing.rate_from_frame = pacing.rate_from_frame || s.bytes >= sample_bytes;
+    const std::uint64_t rate_before = pacing.bytes_per_s;
     // The rate over the recent frames, by bytes rather than by frame, so
     // that a small frame's answer delayed by scheduling counts for little.
     pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + pacing.gathered_bytes;
@@ -228,6 +258,13 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
     pacing.bytes_per_s = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
     if (pacing.bytes_per_s == 0)
       pacing.bytes_per_s = 1;
+    // The small frames take as long as they were seen to take.
+    if (rate_before != 0 && pacing.overhead_eighths != 0) {
+      const std::uint64_t small = 8 * pacing.small_frame_bytes;
+      const std::uint64_t seen =
+          (pacing.overhead_eighths + small) * pacing.bytes_per_s / rate_before;
+      pacing.overhead_eighths = seen > small ? seen - small : 0;
+    }
     pacing.gathered_bytes = 0;
     pacing.gathered_us = 0;
   }
@@ -248,7 +285,7 @@ std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing) {
 std::uint64_t pacing_transfer_us(const FramePacing& pacing, std::uint64_t bytes) {
   if (!pacing.answers || is_local(pacing))
     return 0;
-  return transfer_us(bytes, rate_taken(pacing));
+  return frame_us(pacing, bytes, rate_taken(pacing));
 }
 
 std::uint64_t pacing_wait_us(const FramePacing& pacing, std::uint64_t now_us) {

@@ -58,7 +58,13 @@ struct FramePacing {
   std::uint64_t last_taken_us = 0;   // when the terminal took the last answered frame
   std::uint64_t measured_bytes = 0;  // bytes and time on the link of the recent frames, decaying
   std::uint64_t measured_us = 0;
-  bool rate_from_large = false;      // the rate is told by large measures, no longer by small ones
+  bool rate_from_large = false;  // the rate is told by large measures, no longer by small ones
+  bool rate_from_frame = false;  // a large frame told it: small ones tell the overhead
+  // The bytes the link carries for each frame beyond its own, as a link that
+  // carries writes in packets of its own adds (ssh: some 40), told by small
+  // frames that queued one behind another; in eighths, smoothed.
+  std::uint64_t overhead_eighths = 0;
+  std::uint64_t small_frame_bytes = 0;  // the last that told it
   std::uint64_t gathered_bytes = 0;  // answered since the last measure, in a queue or slow to cross
   std::uint64_t gathered_us = 0;
   std::uint64_t unknown_rate_window = 0;  // may be on their way while the rate is not known
@@ -105,8 +111,8 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us);
 int pacing_answers_awaited(const FramePacing& pacing);
 std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing);
 
-// How long `bytes` take on the link: 0 on a local terminal; on a remote one
-// whose rate is not known, as long as the slowest rate it can have.
+// How long a frame of `bytes` takes on the link: 0 on a local terminal; on a
+// remote one whose rate is not known, as long as the slowest rate it can have.
 std::uint64_t pacing_transfer_us(const FramePacing& pacing, std::uint64_t bytes);
 
 // Microseconds from `now_us` until a frame held back may be sent even if no

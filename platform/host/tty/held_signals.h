@@ -11,6 +11,8 @@ namespace host::tty {
 
 inline constexpr int handled_signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
                                           SIGTSTP, SIGCONT, SIGWINCH};
+// Those of them that end the run.
+inline constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 inline sigset_t handled_signal_set() {
   sigset_t set;

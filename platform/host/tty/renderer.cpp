@@ -164,6 +164,8 @@ void encode_erased_screen(Encoder& e, CellLook* shown, std::uint32_t background)
     e.bg = no_colour;
     erased = {no_colour, no_colour, 0};
   }
+  if (!e.erase_keeps_cursor)
+    e.cursor_row = e.cursor_column = -1;
   for (int i = 0; i < cell_count; ++i)
     shown[i] = erased;
 }
@@ -260,8 +262,9 @@ void encode_cells(Encoder& e, CellLook* shown, int drawn_rows, const Changed& ch
 
 void encode_cursor(Renderer& r, const ScreenImage& image, char*& p) {
   if (image.cursor_visible) {
-    const CursorMove move = cursor_move(r.cursor_row, r.cursor_column, image.cursor_row,
-                                        image.cursor_column, r.top, r.left);
+    const CursorMove move =
+        cursor_move(r.cursor_row, r.cursor_column, image.cursor_row, image.cursor_column, r.top,
+                    r.left, r.traits.line_feed_keeps_column);
     std::memcpy(p, move.bytes, static_cast<std::size_t>(move.length));
     p += move.length;
     r.cursor_row = image.cursor_row;
@@ -446,6 +449,8 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
   Encoder e{.depth = r.traits.palette ? ColourDepth::ansi16 : r.traits.depth,
             .erase_fills_colour = r.traits.erase_fills_colour,
             .repeat = r.traits.repeat,
+            .line_feed_keeps_column = r.traits.line_feed_keeps_column,
+            .erase_keeps_cursor = r.traits.erase_keeps_cursor,
             .encode_glyph = r.traits.encode_glyph,
             .shown = r.shown,
             .want = want,

@@ -28,6 +28,12 @@ struct TerminalTraits {
   // sequence, which every terminal that sets them takes.
   PaletteForm palette_form = PaletteForm::single;
   bool repeat = false;  // REP: "CSI n b" writes the glyph before it n times more
+  // A bare line feed keeps the column; where it may come as CR LF, no move
+  // counts on it.
+  bool line_feed_keeps_column = true;
+  // Erasing the screen leaves the cursor where it was; else its place is
+  // not known after it.
+  bool erase_keeps_cursor = true;
 };
 
 inline constexpr int cell_count = pc::screen_columns * pc::screen_rows;
@@ -56,6 +62,8 @@ bool image_has_blink(const ScreenImage& image);
 
 inline constexpr std::size_t frame_capacity = 160 * 1024;
 inline constexpr std::size_t frame_prefix = 16;
+// Room after a frame for a query that goes in one write with it.
+inline constexpr std::size_t frame_suffix = 8;
 
 struct Renderer {
   TerminalTraits traits;
@@ -75,10 +83,10 @@ struct Renderer {
   // set (a bit for each), and to what.
   std::uint16_t palette_set;
   std::uint8_t palette_rgb[16][3];
-  // The encoded frame is out[start, start + size).
+  // The encoded frame is out[start, start + size), frame_suffix bytes free after it.
   std::size_t start;
   std::size_t size;
-  char out[frame_capacity];
+  char out[frame_capacity + frame_suffix];
 };
 
 // Forgets everything the terminal shows, its colours too: the next frame is

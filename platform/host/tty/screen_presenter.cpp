@@ -118,15 +118,19 @@ void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes
   std::uint64_t bytes = render_frame(p.renderer, image_in_view(p, next));
   note_frame_colours(p, modes);
   if (bytes > 0) {
-    write_terminal(device, {p.renderer.out + p.renderer.start, p.renderer.size});
-    // A query is awaited from the moment it goes.
+    // A query is awaited from the moment it goes. It goes in one write with
+    // its frame, so that a link that carries writes in packets of its own
+    // (ssh) carries the two as one.
     const SignalsHeld held(handled_signal_set());
-    const std::uint64_t now = now_us();
-    const bool query = !final_frame && pacing_wants_query(p.pacing, now);
+    static_assert(attributes_query_size <= frame_suffix);
+    Renderer& r = p.renderer;
+    const bool query = !final_frame && pacing_wants_query(p.pacing, now_us());
     if (query) {
-      write_terminal(device, {attributes_query, attributes_query_size});
+      std::memcpy(r.out + r.start + r.size, attributes_query, attributes_query_size);
       bytes += attributes_query_size;
     }
+    write_terminal(device, {r.out + r.start, static_cast<std::size_t>(bytes)});
+    const std::uint64_t now = now_us();
     pacing_sent(p.pacing, bytes, query, now);
     publish_answers_awaited(p);
     if (palette_alone)
@@ -141,12 +145,17 @@ void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes
 
 // A run that keeps its last picture leaves it in colours of its own, not in
 // the terminal's sixteen, which the end gives back to the user: it is drawn
-// again so where the link takes that within this time. A terminal of
-// sixteen colours has none of its own to draw it in.
-constexpr std::uint64_t end_redraw_us = 100'000;
+// again so, however long the link takes, when the run ends as it should, so
+// that the screen that stays is the PC's; a run ended at once by a key only
+// where the link takes it within this time. A terminal of sixteen colours
+// has none of its own to draw it in.
+constexpr std::uint64_t end_at_once_redraw_us = 100'000;
+
+enum class EndRedraw { however_long, at_once };
 
 bool draw_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
-                             const TerminalModes& modes, const ScreenImage& last) {
+                             const TerminalModes& modes, const ScreenImage& last,
+                             EndRedraw redraw) {
   const ColourDepth depth = p.renderer.traits.depth;
   if (!p.renderer.traits.palette || depth == ColourDepth::ansi16 ||
       depth == ColourDepth::ansi_bbs || !run_keeps_screen(modes) || !p.view.fits)
@@ -157,7 +166,7 @@ bool draw_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
   end.sgr_fg = no_colour;
   end.sgr_bg = no_colour;
   const std::size_t bytes = render_frame(end, image_in_view(p, last));
-  if (pacing_transfer_us(p.pacing, bytes) > end_redraw_us)
+  if (redraw == EndRedraw::at_once && pacing_transfer_us(p.pacing, bytes) > end_at_once_redraw_us)
     return false;
   write_terminal(device, {end.out + end.start, end.size});
   return true;
@@ -187,8 +196,11 @@ void publish_answers_awaited(const ScreenPresenter& p) {
 }
 
 void start_presenter(ScreenPresenter& p, const TerminalKind& kind) {
-  renderer_reset(p.renderer, TerminalTraits{kind.depth, kind.erase_fills_colour, false, false,
-                                            glyph_encoding(kind.charset)});
+  TerminalTraits traits{kind.depth, kind.erase_fills_colour, false, false,
+                        glyph_encoding(kind.charset)};
+  traits.line_feed_keeps_column = kind.line_feed_keeps_column;
+  traits.erase_keeps_cursor = kind.erase_keeps_cursor;
+  renderer_reset(p.renderer, traits);
   pacing_reset(p.pacing);
   fade_ends_reset(p.fade_ends);
   fade_steps_reset(p.fade_steps);
@@ -244,7 +256,8 @@ void present(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& mo
     // The last picture goes at once, and stands for the fades' ends and steps kept.
     fade_ends_reset(p.fade_ends);
     fade_steps_reset(p.fade_steps);
-    if (!draw_end_in_own_colours(p, device, modes, p.image) && next_to_send(p) != nullptr)
+    if (!draw_end_in_own_colours(p, device, modes, p.image, EndRedraw::however_long) &&
+        next_to_send(p) != nullptr)
       send(p, device, modes, p.image, true);
     return;
   }
@@ -267,7 +280,7 @@ void present(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& mo
 
 void show_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
                              const TerminalModes& modes) {
-  draw_end_in_own_colours(p, device, modes, p.shown_image);
+  draw_end_in_own_colours(p, device, modes, p.shown_image, EndRedraw::at_once);
 }
 
 int presenter_timeout_ms(const ScreenPresenter& p, std::uint64_t now) {

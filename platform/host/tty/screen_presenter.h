@@ -81,7 +81,8 @@ void present(ScreenPresenter& presenter, const TerminalDevice& device, TerminalM
              bool final_frame = false);
 
 // The last picture shown drawn again in colours of its own, as the final
-// frame is, for a run that ends at once.
+// frame is, for a run that ends at once: only where the link takes it in a
+// tenth of a second.
 void show_end_in_own_colours(ScreenPresenter& presenter, const TerminalDevice& device,
                              const TerminalModes& modes);
 

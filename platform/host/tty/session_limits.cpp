@@ -34,9 +34,13 @@ LimitReached limit_reached(const SessionLimits& limits, std::uint64_t now_ms) {
   return LimitReached::none;
 }
 
-int limits_timeout_ms(const SessionLimits& limits, std::uint64_t now_ms) {
+std::uint64_t next_limit_at_ms(const SessionLimits& limits) {
   const std::uint64_t idle_end = idle_ends_at(limits);
-  const std::uint64_t next = idle_end < limits.ends_at_ms ? idle_end : limits.ends_at_ms;
+  return idle_end < limits.ends_at_ms ? idle_end : limits.ends_at_ms;
+}
+
+int limits_timeout_ms(const SessionLimits& limits, std::uint64_t now_ms) {
+  const std::uint64_t next = next_limit_at_ms(limits);
   if (next == no_limit)
     return -1;
   constexpr std::uint64_t longest_wait_ms = 1'000'000'000;  // poll() takes an int

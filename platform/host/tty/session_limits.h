@@ -27,6 +27,7 @@ void limits_key(SessionLimits& limits, std::uint64_t now_ms);
 // Which limit `now_ms` has reached, and milliseconds from it to the next one
 // (-1 when there is none).
 LimitReached limit_reached(const SessionLimits& limits, std::uint64_t now_ms);
+std::uint64_t next_limit_at_ms(const SessionLimits& limits);  // no_limit when there is none
 int limits_timeout_ms(const SessionLimits& limits, std::uint64_t now_ms);
 
 // The line the caller gets when a limit ends the run, with its line end;

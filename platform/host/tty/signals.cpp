@@ -113,7 +113,7 @@ void install_signal_handlers() {
   stack.ss_sp = handler_stack;
   stack.ss_size = sizeof handler_stack;
   sigaltstack(&stack, nullptr);
-  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+  for (int s : ending_signals)
     install(s, end_by_signal);
   for (int s : fatal_signals)
     install(s, end_by_signal);
@@ -124,6 +124,12 @@ void install_signal_handlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, nullptr);  // a size limit gives a short write, not a kill
+}
+
+void ignore_broken_pipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);  // a closed pipe gives an error, not a kill
 }
 

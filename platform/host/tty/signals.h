@@ -8,6 +8,10 @@ namespace host::tty {
 
 void install_signal_handlers();
 
+// A write to a pipe or socket whose reader is gone fails instead of killing
+// the run; set before the run's first byte.
+void ignore_broken_pipes();
+
 // The read end of the self-pipe, and emptying it once woken.
 int wake_fd();
 void drain_wake();

@@ -15,11 +15,29 @@
 
 namespace host::tty {
 
+// How the writes to the terminal have gone: every byte taken; or, for a
+// door, none taken for `caller_stall_ms`, or none by the time a limit of the
+// caller's ends the run; or the terminal gone. Once not `all`, nothing more
+// is written.
+enum class Delivery : std::uint8_t { all, stalled, limit, gone };
+
+// How long a door's caller may take nothing of what waits for it before the
+// call is taken as dropped.
+inline constexpr int caller_stall_ms = 60'000;
+
 struct TerminalDevice {
   int fd = -1;  // the screen, and the keys unless `in` is another
   int in = -1;
   bool has_termios = false;  // a terminal, whose modes the run sets
   bool speaks_telnet = false;
+  // A door's writes never wait on the caller for longer than the stall
+  // limit, nor past `limit_at_ms`, when the caller's time or idle limit ends
+  // the run.
+  bool door = false;
+  std::uint64_t limit_at_ms = ~std::uint64_t{0};
+  // What the writes found; written by them, through the const device that
+  // the drawing hands them.
+  mutable Delivery delivery = Delivery::all;
   Telnet telnet{};
 };
 
@@ -39,10 +57,12 @@ bool terminal_size(const TerminalDevice& device, int& columns, int& rows);
 // is gone.
 long read_terminal(TerminalDevice& device, std::uint8_t* bytes, std::size_t capacity);
 
-// Writes every byte unless the file is gone. Async-signal-safe.
+// Writes every byte unless the file is gone, or takes none for a while
+// where it would wait (a door's, at the end of the run). Async-signal-safe.
 void write_all(int fd, std::string_view bytes);
 
-// Writes to the terminal with the handled signals held off.
+// Writes to the terminal with the handled signals held off; for a door
+// within its limits, the outcome kept in `delivery`.
 void write_terminal(const TerminalDevice& device, std::string_view bytes);
 
 }  // namespace host::tty

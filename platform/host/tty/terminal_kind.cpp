@@ -113,6 +113,8 @@ TerminalKind with_charset(TerminalKind kind, Charset charset) {
     // passed on.
     kind.depth = ColourDepth::ansi_bbs;
     kind.asks_modes = false;
+    kind.line_feed_keeps_column = false;
+    kind.erase_keeps_cursor = false;
   }
   return kind;
 }
@@ -124,7 +126,10 @@ TerminalKind terminal_kind(const TerminalEnvironment& env, std::optional<Charset
 }
 
 TerminalKind door_caller_kind(Charset charset) {
-  return with_charset({true, ColourDepth::ansi16, true, true, Charset::utf8}, charset);
+  TerminalKind kind = with_charset({true, ColourDepth::ansi16, true, true, Charset::utf8}, charset);
+  kind.line_feed_keeps_column = false;
+  kind.erase_keeps_cursor = false;
+  return kind;
 }
 
 TerminalKind terminal_kind_from_environment(std::optional<Charset> charset) {

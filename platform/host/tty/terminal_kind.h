@@ -19,6 +19,15 @@ struct TerminalKind {
   bool erase_fills_colour;
   bool asks_modes;  // false for a DEC VT or a BBS terminal, which know none of them
   Charset charset;
+  // Whether a bare line feed reaches the terminal as it is, keeping the
+  // column: a terminal of today does, as the run's raw mode turns the line
+  // discipline's output processing (onlcr) off, and there the one byte is
+  // the shortest move to the row below. A BBS that relays a door's output,
+  // or a BBS terminal in its newline mode, may make it CR LF.
+  bool line_feed_keeps_column = true;
+  // Whether erasing the screen leaves the cursor where it is, as ECMA-48
+  // has it; a BBS terminal homes it, as DOS's ANSI driver did.
+  bool erase_keeps_cursor = true;
 };
 
 // The variables that tell; a null pointer for one that is not set.
@@ -40,12 +49,14 @@ TerminalKind terminal_kind(const TerminalEnvironment& environment,
 TerminalKind terminal_kind_from_environment(std::optional<Charset> charset = std::nullopt);
 
 // A door's caller, of whose terminal nothing is known but that it takes ANSI
-// and reads `charset`.
+// and reads `charset`, nor of the BBS between, which may make a line feed
+// CR LF: it may be a BBS terminal.
 TerminalKind door_caller_kind(Charset charset);
 
 // The same terminal found to read `charset`. One that reads code page 437 is
-// a BBS terminal: its sixteen colours are set the BBS way, and it knows none
-// of xterm's modes.
+// a BBS terminal: its sixteen colours are set the BBS way, it knows none of
+// xterm's modes, a line feed may reach it as CR LF, and erasing the screen
+// homes its cursor.
 TerminalKind with_charset(TerminalKind kind, Charset charset);
 
 }  // namespace host::tty

@@ -34,6 +34,8 @@ void use_cterm(TtyHost& host) {
                      Charset::cp437);
     traits.depth = kind.depth;
     traits.encode_glyph = glyph_encoding(kind.charset);
+    traits.line_feed_keeps_column = kind.line_feed_keeps_column;
+    traits.erase_keeps_cursor = kind.erase_keeps_cursor;
     decoder_set_charset(host.decoder, kind.charset);
     clear_instead_of_alternate_screen(host.modes);
     // An answer later than the start waits for finds frames drawn in UTF-8.

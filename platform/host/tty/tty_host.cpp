@@ -41,6 +41,8 @@ constexpr std::uint32_t dac_block_write_ms = 1;
 TtyHost* running = nullptr;
 
 void show(TtyHost& host, bool final_frame = false) {
+  // A write that waits on a door's caller gives up where a limit ends the run.
+  host.device.limit_at_ms = next_limit_at_ms(host.limits);
   present(host.presenter, host.device, host.modes, final_frame);
 }
 
@@ -87,15 +89,27 @@ void leave_at_program_cursor(const TtyHost& host) {
   std::exit(exit_code);
 }
 
-// Waits as pump() does; a limit of the caller's that is reached meanwhile
-// ends the run, the caller told why.
-void wait_within_limits(TtyHost& host, std::int64_t timeout_us) {
-  pump(host, timeout_us);
+// A limit of the caller's that is reached ends the run, the caller told
+// why; a caller that took nothing of the screen for the stall limit, or
+// whose call is gone, ends it as a call that drops.
+void end_at_limits(TtyHost& host) {
   const LimitReached reached = limit_reached(host.limits, now_ms());
-  if (reached == LimitReached::none)
+  if (reached != LimitReached::none) {
+    char line[limit_line_capacity];
+    finish(host, 0, {line, limit_line(host.limits, reached, line)});
+  }
+  if (!host.door || host.device.delivery == Delivery::all)
     return;
-  char line[limit_line_capacity];
-  finish(host, 0, {line, limit_line(host.limits, reached, line)});
+  if (host.device.delivery == Delivery::stalled)
+    say_caller_stalled(host.device, caller_stall_ms / 1000);
+  end_by_signal(SIGHUP);
+}
+
+// Waits as pump() does, within the caller's limits.
+void wait_within_limits(TtyHost& host, std::int64_t timeout_us) {
+  end_at_limits(host);
+  pump(host, timeout_us);
+  end_at_limits(host);
 }
 
 // What the terminal reads when the command line says.
@@ -119,6 +133,13 @@ int idle_minutes(const launch::Request& request, bool door) {
   if (request.idle_minutes > 0)
     return request.idle_minutes;
   return door ? static_cast<int>(launch::default_door_idle_minutes) : -1;
+}
+
+// A door caller's minutes: the drop file's, or the command line's where that
+// gives fewer (a BBS may write the same number for every call).
+int minutes_left(const launch::Request& request, const launch::DoorFile& door) {
+  const auto left = static_cast<int>(door.minutes_left);
+  return request.most_minutes >= 0 && request.most_minutes < left ? request.most_minutes : left;
 }
 
 void wait_ms(TtyHost& host, std::uint32_t ms) {
@@ -147,6 +168,7 @@ void wait_for_answers(TtyHost& host) {
 int run(void (*entry)(), EndScreen end_screen, const launch::Request& request) {
   launch::DoorFile door{};
   const bool is_door = request.door_file != nullptr;
+  ignore_broken_pipes();  // before the first byte to a caller who may be gone
   if (is_door && !launch::read_door_file(program_invocation_short_name, request.door_file, door))
     return launch::exit_bad_door_file;
   TtyHost host;
@@ -171,7 +193,7 @@ int run(void (*entry)(), EndScreen end_screen, const launch::Request& request) {
   }
   // A caller's screen is the console, wherever the BBS sent standard output.
   host.stdout_kind = is_door ? StdoutKind::console : classify_standard_output();
-  host.limits = session_limits(now_ms(), is_door ? static_cast<int>(door.minutes_left) : -1,
+  host.limits = session_limits(now_ms(), is_door ? minutes_left(request, door) : -1,
                                idle_minutes(request, is_door));
   pc::power_on();
   decoder_reset(host.decoder);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -39,6 +40,15 @@ void say_needs_ansi(const TerminalDevice& device) {
   write_all(device.fd, "This door needs an ANSI terminal.\r\n");
   say(STDERR_FILENO,
       {"the caller's terminal is plain ASCII (emulation 0), and the door needs ANSI"});
+}
+
+void say_caller_stalled(const TerminalDevice& device, int seconds) {
+  if (same_file(STDERR_FILENO, device.fd))
+    return;
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", seconds);
+  say(STDERR_FILENO,
+      {"the caller has read nothing for ", number, " seconds: the call is taken as dropped"});
 }
 
 void keep_report(KeptReport& report, std::string_view line) {

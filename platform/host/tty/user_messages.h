@@ -17,6 +17,12 @@ void say_cannot_place_cursor(const char* term);
 // text, and the sysop on standard error.
 void say_needs_ansi(const TerminalDevice& device);
 
+// A door's caller who took nothing of the screen for `seconds`: the sysop
+// is told that the call is taken as dropped, on standard error, unless that
+// is the caller's terminal (a BBS that runs its doors on a terminal of its
+// own gives them that for all three), where the line could wait for ever.
+void say_caller_stalled(const TerminalDevice& device, int seconds);
+
 // A line kept to be said when the run ends.
 struct KeptReport {
   char line[128] = {};

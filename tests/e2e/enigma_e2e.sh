@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Both programs as doors of ENiGMA½, a real BBS, on 127.0.0.1, called from
+# SyncTERM by telnet; a new user applies and opens the doors, which ENiGMA½
+# runs on a terminal of its own with the DOOR32.SYS it writes (comm type 2,
+# handle -1), as the README's entry has them:
+#   screens  the viewer's prompt, both menus, a piece and the credits, cell
+#            for cell the PC's; a form typed through the board, saved byte
+#            for byte as its fixture
+#   limits   the caller's time (--time), the idle limit and the call dropped
+#            in a piece: each gives the caller back to the board, or ends the
+#            call, and leaves no door running
+# Usage: enigma_e2e.sh SYNCTERM ENIGMA_DIR screens|limits
+set -uo pipefail
+source "$E2E_LIB"
+source "$(dirname "$E2E_LIB")/syncterm.sh"
+
+syncterm=$1 enigma=$2 part=$3
+litview=$E2E_BIN_litview appform=$E2E_BIN_appform
+pack=$LITPACK_SOURCE_DIR/pack
+fixtures=$LITPACK_SOURCE_DIR/tests/appform/fixtures
+
+if [[ ! -e $enigma/built ]]; then
+  echo "skipped: ENiGMA½ could not be built in $enigma: $(tail -3 "$enigma/build.log" 2>/dev/null)"
+  exit 77
+fi
+
+board=$E2E_DIR/board
+apps=$E2E_DIR/apps
+mkdir -p "$board" "$apps"
+board_pid=""
+
+# The board's configuration of this run, in its own directory: the telnet
+# port, its database, logs and drop files there, and the doors, each entry as
+# the README gives it (LIT and APP as the part wants them; DROP the viewer).
+configure_board() {  # port
+  rm -rf "$board/config" && cp -r "$enigma/enigma/config" "$board/config"
+  local lit=("$pack") app=(--applications "$apps")
+  [[ $part == limits ]] && lit=(--time 1 --idle 0 "$pack") app=(--idle 1 --applications "$apps")
+  python3 - "$board" "$1" "$litview" "$appform" "$pack" "${#lit[@]}" "${lit[@]}" "${app[@]}" <<'PYTHON'
+import json, re, sys
+board, port, litview, appform, pack, count = sys.argv[1:7]
+lit = sys.argv[7:7 + int(count)]
+app = sys.argv[7 + int(count):]
+config = f"{board}/config/config.hjson"
+text = open(config).read()
+text = re.sub(r"(telnet: \{[^}]*?port: )\d+", lambda m: m.group(1) + port, text, count=1)
+text = re.sub(r"menuFile: .*/menus/", f"menuFile: {board}/config/menus/", text)
+text = re.sub(r"\n(\s*)logs: .*", lambda m: "".join(
+    f"\n{m.group(1)}{key}: {board}/{path}/" for key, path in
+    (("logs", "logs"), ("db", "db"), ("modsDb", "db/mods"), ("dropFiles", "drop"))), text, count=1)
+open(config, "w").write(text)
+doors = {"LIT": [litview] + lit, "APP": [appform] + app, "DROP": [litview, pack]}
+menus = f"{board}/config/menus/new_enigma_bbs-doors.hjson"
+text = open(menus).read()
+items = "".join(f'\n{{\nvalue: {{ command: "{word}" }}\naction: @menu:door_{word}\n}}' for word in doors)
+text = text.replace("submit: [", "submit: [" + items, 1)
+entries = "".join(f"""
+door_{word}: {{
+    desc: {word}
+    module: abracadabra
+    config: {{
+        name: {word}
+        dropFileType: DOOR32
+        cmd: {command[0]}
+        args: {json.dumps(["--door", "{dropFilePath}"] + command[1:])}
+        io: stdio
+        nodeMax: 4
+    }}
+}}""" for word, command in doors.items())
+text = text.replace("doorAbracadabraExample: {", entries + "\ndoorAbracadabraExample: {", 1)
+open(menus, "w").write(text)
+PYTHON
+}
+
+end_board() {
+  [[ -n $board_pid ]] && kill "$board_pid" 2>/dev/null
+  _e2e_cleanup
+}
+trap end_board EXIT
+
+_board_started() { grep -q "System started!" "$board/out" || ! kill -0 "$board_pid" 2>/dev/null; }
+
+# The board on a free port of 127.0.0.1: one that another took first is tried again.
+start_board() {
+  local tries
+  for tries in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue
+    configure_board "$port"
+    (cd "$enigma/enigma" && exec node main.js --config "$board/config/") >"$board/out" 2>&1 &
+    board_pid=$!
+    e2e_wait_until "the board to start" _board_started
+    kill -0 "$board_pid" 2>/dev/null && return
+  done
+  e2e_fail "the board did not start: $(tail -5 "$board/out")"
+}
+
+# The doors the board runs now, as its children.
+doors_running() { ps -o args= --ppid "$board_pid" | grep -F -e "$litview" -e "$appform"; }
+_no_door_running() { ! doors_running >/dev/null; }
+expect_no_door() {
+  e2e_wait_until "no door running under the board" _no_door_running
+}
+
+# Waits until the screen is no longer `text`.
+_screen_changed() { [[ $(e2e_window) != "$1" ]]; }
+
+# Enter on each of the board's screens that waits for a key (its news, an
+# achievement over the menu), until one that `pattern` matches waits for none.
+waits_for_key="smash your keyboard|oneliner"
+enter_until() {  # pattern
+  local screen
+  for (( ; ; )); do
+    e2e_wait_screen "$1|$waits_for_key" 60
+    e2e_screen | grep -qE "$waits_for_key" || return 0
+    screen=$(e2e_window)
+    e2e_keys Enter
+    e2e_wait_until "the board's next screen" _screen_changed "$screen"
+  done
+}
+
+# The new user's application, and on through the board's news to its doors.
+apply_and_log_in() {
+  e2e_wait_for "apply"
+  e2e_keys Down Enter
+  enter_until "NEW USER APPLICATION"
+  local value
+  for value in nightjar "Mara Quill" 19900101 F Town Group mara@example.org "" secret12 secret12; do
+    [[ -n $value ]] && e2e_keys -l -- "$value"
+    e2e_keys Tab
+  done
+  e2e_keys Enter
+  enter_until "Main Menu"
+  e2e_keys d Enter
+  e2e_wait_for "Doors Menu"
+}
+
+open_door() {  # word
+  e2e_keys -l "$1"
+  e2e_keys Enter
+}
+
+# How the board says its doors ended: "exitCode signal" a line, from its log.
+door_ends() { grep -h '"msg":"Door exited"' "$board"/logs/*.log 2>/dev/null | sed 's/.*"exitCode":\([0-9]*\),"signal":\([0-9]*\).*/\1 \2/'; }
+_doors_ended() { (($(door_ends | wc -l) >= $1)); }
+# Waits for the board's `count`th door to end, which must have ended as `how`.
+expect_door_end() {  # count how [timeout_s]
+  _e2e_until "${3:-$E2E_WAIT}" "the board's door $1 to end" _doors_ended "$1"
+  [[ $(door_ends | sed -n "$1p") == "$2" ]] || e2e_fail "the board's door $1 ended as $(door_ends | sed -n "$1p"), not $2"
+}
+
+back_at_the_board() {
+  enter_until "Doors Menu"
+  expect_no_door
+}
+
+start_board
+st_telnet "$syncterm" "$port"
+apply_and_log_in
+case $part in
+  screens)
+    open_door LIT
+    viewer_run all
+    back_at_the_board
+    open_door APP
+    appform_run "$apps"
+    back_at_the_board
+    [[ $(ls -A "$apps") == "Ni-MORV.APP" ]] || e2e_fail "files in the applications directory: $(ls -A "$apps")"
+    ;;
+  limits)
+    # The board draws over the door's last line at once; the door's end is
+    # told by its log, the status 0 of a limit (no key ends either run).
+    open_door LIT
+    e2e_wait_for "Choose menu interface :"
+    e2e_keys 1
+    e2e_wait_for "Filename"
+    expect_door_end 1 "0 0" 90
+    back_at_the_board
+    open_door APP
+    e2e_wait_for "Apply for position of: Writer"
+    e2e_keys Enter
+    e2e_wait_for "Morvane Writer Application"
+    e2e_keys -l Nightjar
+    expect_door_end 2 "0 0" 90
+    back_at_the_board
+    [[ -z $(ls -A "$apps") ]] || e2e_fail "an idle run left $(ls -A "$apps")"
+    # The caller drops in the middle of a piece: the board ends the door.
+    open_door DROP
+    e2e_wait_for "Choose menu interface :"
+    e2e_keys 1
+    e2e_wait_for "Filename"
+    e2e_keys Enter
+    e2e_wait_gone "Filename"
+    kill -KILL "$(e2e_pid)"
+    expect_door_end 3 "0 1"  # SIGHUP, as the board ends a door
+    expect_no_door
+    grep -q "User has disconnected; Killing door process." "$board"/logs/*.log \
+      || e2e_fail "the board did not say it ended the door"
+    ;;
+  *)
+    e2e_fail "no part $part"
+    ;;
+esac
+echo "enigma e2e $part: ok"
