@@ -119,6 +119,23 @@ enter_until() {  # pattern
   done
 }
 
+# Types `text` into the board's field a key at a time, each once the one
+# before it shows (as itself, or as a password's mask), then Tab once the
+# cursor has moved on: a busy board drops keys typed while its form moves
+# from field to field.
+_cursor_moved() { [[ $(e2e_cursor) != "$1" ]]; }
+type_field() {  # text
+  local i screen cursor
+  for ((i = 0; i < ${#1}; i++)); do
+    screen=$(e2e_window)
+    e2e_keys -l -- "${1:i:1}"
+    e2e_wait_until "the board to show a key typed" _screen_changed "$screen"
+  done
+  cursor=$(e2e_cursor)
+  e2e_keys Tab
+  e2e_wait_until "the board's next field" _cursor_moved "$cursor"
+}
+
 # The new user's application, and on through the board's news to its doors.
 apply_and_log_in() {
   e2e_wait_for "apply"
@@ -126,8 +143,7 @@ apply_and_log_in() {
   enter_until "NEW USER APPLICATION"
   local value
   for value in nightjar "Mara Quill" 19900101 F Town Group mara@example.org "" secret12 secret12; do
-    [[ -n $value ]] && e2e_keys -l -- "$value"
-    e2e_keys Tab
+    type_field "$value"
   done
   e2e_keys Enter
   enter_until "Main Menu"
