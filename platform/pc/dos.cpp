@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -460,18 +461,105 @@ void sync_directory(const Replacement& replacement) {
   ::close(fd);
 }
 
+// The file a replacement takes the place of, where it is a plain file: a
+// link, or no older file, passes nothing on.
+bool older_file(const char* target, struct stat& older) {
+  return ::lstat(target, &older) == 0 && S_ISREG(older.st_mode);
+}
+
+// The new file takes the older one's owner and group, as far as this
+// process may give them: the superuser both, another user a group of its own.
+void take_older_owner(int fd, const struct stat& older) {
+  if (::fchown(fd, older.st_uid, older.st_gid) != 0)
+    (void)!::fchown(fd, static_cast<uid_t>(-1), older.st_gid);  // else its own stay
+}
+
+#ifdef __EMSCRIPTEN__
+// The web edition's files, kept in the browser's memory, have no extended
+// attributes, nor has its C library the calls.
+bool take_older_attributes(int, const char*) {
+  return true;
+}
+#else
+// The kernel's limits on an extended attribute's value and on the list of a
+// file's names (XATTR_SIZE_MAX, XATTR_LIST_MAX).
+constexpr std::size_t attribute_value_capacity = 65'536;
+constexpr std::size_t attribute_list_capacity = 65'536;
+char attribute_names[attribute_list_capacity];
+char attribute_value[attribute_value_capacity];
+
+// Linux keeps a file's POSIX ACL as this extended attribute, whatever the
+// filesystem, so that copying the attributes copies the ACL as it is.
+constexpr char access_acl[] = "system.posix_acl_access";
+// File capabilities are a program's privileges, and an application file is
+// no program: they are not passed on (a change of owner drops them anyway).
+constexpr char capabilities[] = "security.capability";
+
+// An attribute this process may not set, or that the filesystem (or a
+// system without them, as the web's) cannot hold, is left out; any other
+// failure would lose what the older file had.
+bool attribute_may_be_left_out(int error) {
+  return error == EPERM || error == EACCES || error == ENOTSUP || error == ENOSYS;
+}
+
+// The older file's extended attributes, its ACL among them, copied to the
+// new one; where the older file has no ACL, none the directory's default
+// gave the new one stays. False where one was lost.
+bool take_older_attributes(int fd, const char* target) {
+  const ssize_t listed = ::llistxattr(target, attribute_names, sizeof attribute_names);
+  if (listed < 0)
+    return attribute_may_be_left_out(errno);
+  bool acl = false;
+  for (const char* name = attribute_names; name < attribute_names + listed;
+       name += std::strlen(name) + 1) {
+    if (std::strcmp(name, capabilities) == 0)
+      continue;
+    acl = acl || std::strcmp(name, access_acl) == 0;
+    const ssize_t size = ::lgetxattr(target, name, attribute_value, sizeof attribute_value);
+    if (size < 0 ||
+        ::fsetxattr(fd, name, attribute_value, static_cast<std::size_t>(size), 0) != 0) {
+      if (!attribute_may_be_left_out(errno) && errno != ENODATA)
+        return false;
+    }
+  }
+  if (!acl && ::fremovexattr(fd, access_acl) != 0 && errno != ENODATA &&
+      !attribute_may_be_left_out(errno))
+    return false;
+  return true;
+}
+#endif
+
 // The new file takes the permission bits of the file it replaces, so that an
-// application only its owner could read stays so; a link, or no older file,
-// leaves the bits it was made with. A read-only new file stays read-only.
-void take_older_permissions(int fd, const char* target) {
-  struct stat older;
-  struct stat own;
-  if (::lstat(target, &older) != 0 || !S_ISREG(older.st_mode) || ::fstat(fd, &own) != 0)
-    return;
+// application only its owner could read stays so; one made read-only stays
+// read-only. Set last, as a change of owner drops the set-user-ID bits and an
+// ACL brings bits of its own.
+void take_older_permissions(int fd, const struct stat& older, bool read_only) {
   mode_t mode = older.st_mode & 0777;
-  if ((own.st_mode & S_IWUSR) == 0)
+  if (read_only)
     mode &= ~static_cast<mode_t>(write_bits);
   ::fchmod(fd, mode);
+}
+
+// All that the older file had beyond its bytes, passed to the new one:
+// false where some of it could not be.
+bool take_what_older_had(int fd, const char* target) {
+  struct stat older;
+  struct stat own;
+  if (!older_file(target, older) || ::fstat(fd, &own) != 0)
+    return true;
+  take_older_owner(fd, older);
+  const bool kept = take_older_attributes(fd, target);
+  take_older_permissions(fd, older, (own.st_mode & S_IWUSR) == 0);
+  return kept;
+}
+
+// What was written put on the disk; false with errno set where it could not be.
+bool synced_to_disk(int fd) {
+  int synced;
+  do {
+    synced = ::fsync(fd);
+  } while (synced != 0 && errno == EINTR);
+  return synced == 0;
 }
 
 Replacement* replacement_of(std::uint16_t handle) {
@@ -669,12 +757,11 @@ std::uint16_t commit_replacement(std::uint16_t handle) {
   if (replacement == nullptr)
     return error_invalid_handle;
   OpenFile& file = open_files[handle];
-  take_older_permissions(file.fd, replacement->target);
-  int synced;
-  do {
-    synced = ::fsync(file.fd);
-  } while (synced != 0 && errno == EINTR);
-  std::uint16_t error = synced == 0 ? error_none : error_from_errno(errno, error_access_denied);
+  std::uint16_t error = error_none;
+  if (!take_what_older_had(file.fd, replacement->target))
+    error = error_access_denied;
+  else if (!synced_to_disk(file.fd))
+    error = error_from_errno(errno, error_access_denied);
   if (error == error_none) {
     const host::SignalsHeld held(host::every_signal());
     if (::rename(replacement->temporary, replacement->target) == 0)

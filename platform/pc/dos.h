@@ -58,9 +58,12 @@ std::uint16_t create_replacement(const char* name, std::uint16_t attributes, std
 // Puts what was written on the disk, closes the handle and moves the file
 // over `name` in one step: over the older file found under any case of its
 // letters, whatever its attributes; a link is replaced as itself, its target
-// never touched. The new file takes the older file's permission bits (not a
-// link's); a first one keeps those the umask gave it. Should any of it fail,
-// the new file goes and the older one stays as it was.
+// never touched. The new file takes what the older file had (not a link's):
+// its owner and group as far as the process may give them, its extended
+// attributes and ACL where the filesystem has them, and its permission bits;
+// a first one keeps those the umask gave it. The name gets a file of its own:
+// other hard links to the older file keep the older text. Should any of it
+// fail, the new file goes and the older one stays as it was.
 std::uint16_t commit_replacement(std::uint16_t handle);
 // Closes the handle and removes the new file; the older one stays.
 std::uint16_t abandon_replacement(std::uint16_t handle);

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -584,6 +586,121 @@ TEST_F(DosFiles, AReplacementKeepsTheOlderFilesPermissionBits) {
     fs::remove("A-MORV.APP");
   }
   fs::remove(outside);
+}
+
+// What `command` writes on its standard output, and whether it succeeded.
+struct Ran {
+  bool ok;
+  std::string out;
+};
+
+Ran run(const std::string& command) {
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr)
+    return {false, ""};
+  std::string out;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, n);
+  return {::pclose(pipe) == 0, out};
+}
+
+// A save of "newer" over A-MORV.APP, made with `attributes`.
+void save_newer(std::uint16_t attributes = attribute_archive) {
+  std::uint16_t handle = 0;
+  ASSERT_EQ(create_replacement("A-MORV.APP", attributes, handle), error_none);
+  std::uint16_t done = 0;
+  ASSERT_EQ(pc::dos::write(handle, pc::bytes_of("newer"), done), error_none);
+  ASSERT_EQ(commit_replacement(handle), error_none);
+}
+
+// The older file's ACL and extended attributes pass to the file that
+// replaces it, as setfacl and setfattr set them and getfacl and getfattr
+// read them; an ACL the directory's default gave the new file does not stay
+// where the older file had none.
+TEST_F(DosFiles, AReplacementKeepsTheOlderFilesAclAndExtendedAttributes) {
+  if (!run("command -v setfacl && command -v setfattr").ok) {
+    GTEST_SKIP() << "no setfacl or setfattr (Debian's acl and attr)";
+  }
+  put_file("probe", "");
+  if (!run("setfacl -m u:1234:r probe && setfattr -n user.probe -v 1 probe").ok) {
+    GTEST_SKIP() << "the filesystem of " << dir_ << " has no ACLs or user attributes";
+  }
+  fs::remove("probe");
+  struct Case {
+    const char* what;
+    const char* older;      // what is set on the older file, of mode 0640
+    const char* directory;  // the directory's default ACL, or nullptr
+    std::uint16_t attributes;
+    const char* acl;  // the new file's, as getfacl writes it (and an empty line)
+  } cases[] = {
+      {"named user", "setfacl -m u:1234:rw-,g::r--,m::rw-", nullptr, attribute_archive,
+       "user::rw-\nuser:1234:rw-\ngroup::r--\nmask::rw-\nother::---\n"},
+      {"named user, made read-only", "setfacl -m u:1234:rw-,g::r--,m::rw-", nullptr,
+       attribute_read_only,
+       "user::r--\nuser:1234:rw-\t#effective:r--\ngroup::r--\nmask::r--\nother::---\n"},
+      {"attributes", "setfattr -n user.note -v kept", nullptr, attribute_archive,
+       "user::rw-\ngroup::r--\nother::---\n"},
+      {"no ACL under a directory's default", "true", "setfacl -d -m u:1234:rwx .",
+       attribute_archive, "user::rw-\ngroup::r--\nother::---\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file("A-MORV.APP", "older");
+    ASSERT_EQ(::chmod("A-MORV.APP", 0640), 0);
+    ASSERT_TRUE(run(std::string(c.older) + " A-MORV.APP").ok);
+    ASSERT_TRUE(run("setfattr -n user.second -v 'two words' A-MORV.APP").ok);
+    if (c.directory != nullptr) {
+      ASSERT_TRUE(run(c.directory).ok);
+    }
+    const std::string attributes = run("getfattr -d A-MORV.APP").out;
+    save_newer(c.attributes);
+    EXPECT_EQ(file_text("A-MORV.APP"), "newer");
+    EXPECT_EQ(run("getfacl -c A-MORV.APP").out, std::string(c.acl) + "\n");
+    EXPECT_EQ(run("getfattr -d A-MORV.APP").out, attributes);
+    EXPECT_NE(attributes.find("user.second=\"two words\""), std::string::npos);
+    ASSERT_TRUE(run("setfacl -k .").ok);
+    fs::remove("A-MORV.APP");
+  }
+}
+
+// The older file's owner and group pass on where the process may give
+// them: the superuser any, another user a group of its own.
+TEST_F(DosFiles, AReplacementKeepsTheOlderFilesOwnerWhereItMayBeGiven) {
+  uid_t uid = ::geteuid();
+  gid_t gid = 0;
+  if (uid == 0) {
+    uid = 1234;
+    gid = 2345;
+  } else {
+    gid_t groups[64];
+    gid_t* const end = groups + std::max(::getgroups(64, groups), 0);
+    const gid_t* other = std::find_if(groups, end, [](gid_t g) { return g != ::getegid(); });
+    if (other == end) {
+      GTEST_SKIP() << "neither the superuser nor in a second group: no owner to keep";
+    }
+    gid = *other;
+  }
+  put_file("A-MORV.APP", "older");
+  ASSERT_EQ(::chown("A-MORV.APP", uid, gid), 0);
+  save_newer();
+  struct stat st {};
+  ASSERT_EQ(::stat("A-MORV.APP", &st), 0);
+  EXPECT_EQ(st.st_uid, uid);
+  EXPECT_EQ(st.st_gid, gid);
+  EXPECT_EQ(file_text("A-MORV.APP"), "newer");
+}
+
+// A save gives its name a file of its own: another hard link to the older
+// file keeps the older text.
+TEST_F(DosFiles, AReplacementOfAHardLinkedFileGivesTheNameAFileOfItsOwn) {
+  put_file("A-MORV.APP", "older");
+  ASSERT_EQ(::link("A-MORV.APP", "OTHER.APP"), 0);
+  save_newer();
+  EXPECT_EQ(file_text("A-MORV.APP"), "newer");
+  EXPECT_EQ(file_text("OTHER.APP"), "older");
+  EXPECT_EQ(fs::hard_link_count("A-MORV.APP"), 1u);
+  EXPECT_EQ(fs::hard_link_count("OTHER.APP"), 1u);
 }
 
 // The names in the current directory.
