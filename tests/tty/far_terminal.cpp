@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "host/tty/terminal_palette.h"
 #include "osc_palette.h"
+#include "time_scale.h"
 
 namespace host::tty {
 namespace {
@@ -195,7 +196,8 @@ void FarTerminal::deliver(std::uint64_t now_us) {
 }
 
 bool FarTerminal::play_until(const std::function<bool()>& done, double timeout_s) {
-  const std::uint64_t give_up = clock_us() + static_cast<std::uint64_t>(timeout_s * 1e6);
+  const std::uint64_t give_up =
+      clock_us() + static_cast<std::uint64_t>(timeout_s * test_time_scale() * 1e6);
   for (;;) {
     const std::uint64_t now = clock_us();
     deliver(now);
@@ -244,15 +246,24 @@ void FarTerminal::signal(int signal_number) {
 }
 
 std::string FarTerminal::left_for_shell() {
-  // The answers still on their way reach the terminal's input as they come.
+  // The answers still on their way reach the terminal's input as they come,
+  // and a mark after them, which the shell's side gets once they are all there.
+  constexpr char mark = '\x1f';
+  answers_.push_back({0, std::string(1, mark)});
   for (const Timed& answer : answers_)
     (void)!write(master_, answer.bytes.data(), answer.bytes.size());
   answers_.clear();
-  usleep(50'000);
   std::string left;
-  char bytes[256];
-  for (ssize_t n; (n = read(slave_, bytes, sizeof bytes)) > 0;)
-    left.append(bytes, static_cast<std::size_t>(n));
+  const std::uint64_t give_up = clock_us() + static_cast<std::uint64_t>(20e6 * test_time_scale());
+  while (left.empty() || left.back() != mark) {
+    pollfd ready{slave_, POLLIN, 0};
+    if (clock_us() >= give_up || poll(&ready, 1, 100) < 0)
+      return left + " (the mark never came)";
+    char bytes[256];
+    for (ssize_t n; (n = read(slave_, bytes, sizeof bytes)) > 0;)
+      left.append(bytes, static_cast<std::size_t>(n));
+  }
+  left.pop_back();
   return left;
 }
 

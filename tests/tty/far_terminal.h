@@ -37,7 +37,7 @@ struct FarTerminal {
   bool start(void (*program)(), EndScreen end_screen);
 
   // Plays the terminal until `done()` holds, the child ends, or `timeout_s`
-  // passes; answers whether `done()` came to hold.
+  // times LITPACK_TEST_TIME_SCALE passes; answers whether `done()` came to hold.
   bool play_until(const std::function<bool()>& done, double timeout_s = 20);
   // Plays it until the child has ended and its bytes have all arrived;
   // answers its wait status, -1 if it had to be killed.

@@ -20,6 +20,7 @@
 #include "host/tty/tty_host.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"
+#include "time_scale.h"
 #include "vterm_screen.h"
 
 namespace host::tty {
@@ -27,14 +28,6 @@ namespace {
 
 constexpr int steps = 20;
 constexpr std::uint32_t step_ms = 20;
-
-// LITPACK_TEST_TIME_SCALE (default 1): the times that a busy machine
-// stretches, longer on a slow one, as in the end-to-end tests.
-double time_scale() {
-  const char* text = std::getenv("LITPACK_TEST_TIME_SCALE");
-  const double scale = text != nullptr ? std::atof(text) : 1.0;
-  return scale > 0 ? scale : 1.0;
-}
 
 // A whole screen a step: the step's number over rows of shades that change
 // from step to step, so that each frame is as large as a fade's.
@@ -140,7 +133,7 @@ Played play_terminal(Answers answers) {
   // that answer allows until frames' answers tell its rate: after an answer
   // of a tenth of a second, as slow as a modem, and the run may wait some 50 s
   // at its end for the answer to a large frame.
-  const int hang_ms = static_cast<int>(60'000 * time_scale());
+  const int hang_ms = static_cast<int>(60'000 * test_time_scale());
   for (;;) {
     pollfd p{master, POLLIN, 0};
     const int ready = poll(&p, 1, interrupt_sent && held > 0 ? 200 : hang_ms);

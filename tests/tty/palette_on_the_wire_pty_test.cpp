@@ -88,9 +88,9 @@ void fade_until_key() {
 }
 
 // Rows of letters in every colour, shifted by `shift`: a picture as large
-// as a menu's, that takes the link a while.
-void draw_picture(int shift) {
-  for (int row = 0; row < 8; ++row)
+// as a menu's, that takes the link a while, the longer the more `rows`.
+void draw_picture(int shift, int rows = 8) {
+  for (int row = 0; row < rows; ++row)
     for (int column = 0; column < pc::screen_columns; ++column)
       pc::put_cell(row, column, static_cast<std::uint8_t>('A' + (row + column + shift) % 26),
                    static_cast<std::uint8_t>((row * 7 + column + shift) % 15 + 1));
@@ -202,8 +202,15 @@ TEST(PaletteOnTheWire, ATerminalThatShowsItsColoursSetFadesByThemAndGetsItsOwnBa
   }
 }
 
-// The screen, and the end once "q" is typed.
-void draw_until_q() {
+// A picture larger than a menu's, which tells the link's rate as the
+// programs' pictures do, then the screen alone, and the end once "q" is typed.
+void picture_then_screen_until_q() {
+  constexpr int rows = 16;
+  draw_picture(0, rows);
+  host::delay(600);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < pc::screen_columns; ++column)
+      pc::put_cell(row, column, ' ', 0x07);
   draw_screen();
   wait_for('q');
 }
@@ -225,7 +232,7 @@ TEST(PaletteOnTheWire, TheLastPictureStaysInColoursOfItsOwnWhereTheRunEndsAsItSh
     terminal.answers_colours = true;
     terminal.bytes_per_s = c.bytes_per_s;
     terminal.delay_us = 50'000;
-    ASSERT_TRUE(terminal.start(draw_until_q, EndScreen::keep));
+    ASSERT_TRUE(terminal.start(picture_then_screen_until_q, EndScreen::keep));
     const ScreenImage last = last_image_of_fade_on_key();
     ASSERT_TRUE(terminal.play_until(
         [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }, 30));
