@@ -11,7 +11,7 @@ endif
 # $(call configure,tree,options): configure quietly; only notes and errors show.
 configure = cmake -S . -B $(1) $(2) $(COMPILER) $(DEVELOPER) $(CMAKE_FLAGS) >/dev/null
 
-.PHONY: all test run apply clean build sanitize web web-run package fuzz link-figures
+.PHONY: all test run apply clean build sanitize web web-run package dist fuzz link-figures
 
 all: build
 
@@ -44,12 +44,20 @@ apply:
 	cd $(BUILD)/applications && $(abspath $(BUILD))/appform
 
 # The Debian package, $(BUILD)/litpack_<version>_<arch>.deb, the same bytes
-# from the same tree: dated by the last commit unless SOURCE_DATE_EPOCH says
-# otherwise, and packed under one umask (CPack gives its parts the modes the
-# umask leaves).
-package: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+# from the same tree: dated by the last commit, or in a tree without git (an
+# unpacked release tarball) by the changelog's latest entry, unless
+# SOURCE_DATE_EPOCH says otherwise; and packed under one umask (CPack gives
+# its parts the modes the umask leaves).
+package: export SOURCE_DATE_EPOCH ?= $(shell if [ -e .git ]; then git log -1 --format=%ct; \
+  else dpkg-parsechangelog -l packaging/changelog -S Timestamp; fi)
 package: build
 	umask 022 && cmake --build $(BUILD) --target package
+
+# The source tarball of a release, $(BUILD)/litpack-<version>.tar.gz with
+# its .sha256, from the last commit: the same bytes from any clone of it.
+dist:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(BUILD) --target dist
 
 # The fuzz targets for longer, in a sanitized tree of their own (libFuzzer
 # comes with clang): make fuzz FUZZ_SECONDS=600

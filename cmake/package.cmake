@@ -62,6 +62,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries the programs link, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# CPack's source package would take whatever lies in the tree, build trees
+# and logs included: `make dist` makes the source tarball from the last
+# commit instead, and package_source is not offered, its configuration put
+# where that target does not look for it.
+set(CPACK_SOURCE_OUTPUT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSourceConfig-unused.cmake)
+file(REMOVE ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)
 include(CPack)
 
 # ---- `cmake --build build --target uninstall`: removes what the last
@@ -80,4 +86,11 @@ install(CODE [=[
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DRECORD=${record} -DPROJECT=${PROJECT_NAME}
           -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+  VERBATIM)
+
+# ---- `make dist`: the release's source tarball, from the last commit
+# (cmake/dist.cmake).
+add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DNAME=${PROJECT_NAME}-${PROJECT_VERSION}
+          -DOUT=${CMAKE_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/dist.cmake
   VERBATIM)
