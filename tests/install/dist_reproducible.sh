@@ -7,17 +7,8 @@
 # Usage: dist_reproducible.sh source_dir cxx cmake name
 set -uo pipefail
 source=$1 cxx=$2 cmake=$3 name=$4
-if ! command -v git >/dev/null; then
-  echo "dist_reproducible skipped: no git"
-  exit 0
-elif ! git -C "$source" rev-parse -q --verify HEAD >/dev/null; then
-  echo "dist_reproducible skipped: $source is not a git checkout"
-  exit 0
-fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/litpack-dist.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-# A make of its own, whatever make runs the tests (its MAKEFLAGS, its BUILD).
-unset MAKEFLAGS MFLAGS MAKELEVEL
+. "$(dirname "$0")/from_commit.sh"
+from_commit dist_reproducible "$source"
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -35,11 +26,14 @@ tarball=$scratch/one/$name.tar.gz
 cmp "$tarball" "$scratch/two/$name.tar.gz" || fail "the two tarballs differ"
 (cd "$scratch/one" && sha256sum --check --quiet "$name.tar.gz.sha256") || fail "its checksum"
 diff <(git -C "$source" ls-tree -r --name-only HEAD | sort) \
-  <(tar -tzf "$tarball" | sed -n "s|^$name/||p" | grep -v '/$' | sort) >&2 \
+  <(tar -tzf "$tarball" | grep -v '/$' | sed -n "s|^$name/||p" | sort) >&2 \
   || fail "the tarball's files are not the commit's"
 tar -tvzf "$tarball" | awk '$2 != "root/root" { bad = 1; print } END { exit bad }' >&2 \
   || fail "files in the tarball not owned by root"
 
+# Readable by all, as the unit tests' fixtures must be to the user that a
+# superuser's tests become.
+chmod 755 "$scratch"
 mkdir "$scratch/empty"
 tar -xzf "$tarball" -C "$scratch/empty" || fail "unpacking the tarball"
 tree=$scratch/empty/$name

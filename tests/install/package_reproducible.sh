@@ -7,17 +7,8 @@
 set -uo pipefail
 source=$1 cxx=$2 out=$3
 rm -rf "$out"
-if ! command -v git >/dev/null; then
-  echo "package_reproducible skipped: no git"
-  exit 0
-elif ! git -C "$source" rev-parse -q --verify HEAD >/dev/null; then
-  echo "package_reproducible skipped: $source is not a git checkout"
-  exit 0
-fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/litpack-reproducible.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-# A make of its own, whatever make runs the tests (its MAKEFLAGS, its BUILD).
-unset MAKEFLAGS MFLAGS MAKELEVEL
+. "$(dirname "$0")/from_commit.sh"
+from_commit package_reproducible "$source"
 
 # pack dir umask tz: clones the source into dir and packs it there; the
 # package's path is then in $deb.
