@@ -26,11 +26,14 @@ macro(litpack_use flag what)
 endmacro()
 
 # litpack_from_source(flag what dir packages condition...): sets `flag` where
-# `dir` holds a build.sh and the condition holds, else notes `what` as
-# skipped; `flag`_MISSING says why, naming `packages` where they lack.
+# `dir` (the cache variable `flag`_SOURCE) holds a build.sh and the condition
+# holds, else notes `what` as skipped; `flag`_MISSING says why, naming
+# `packages` where they lack, or where the source comes from, which no
+# package brings.
 macro(litpack_from_source flag what dir packages)
   if(NOT EXISTS ${dir}/build.sh)
-    set(${flag}_MISSING "its source (no ${dir}/build.sh)")
+    string(CONCAT ${flag}_MISSING "its source, which no package brings: no ${dir}/build.sh, "
+                  "or -D${flag}_SOURCE=DIR where it is")
   elseif(NOT (${ARGN}))
     set(${flag}_MISSING "its build packages (${packages})")
   else()
