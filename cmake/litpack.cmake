@@ -12,6 +12,19 @@ function(litpack_gzip output source)
     VERBATIM)
 endfunction()
 
+# litpack_write_if_changed(FILE CONTENT): FILE holds CONTENT, written at
+# configure time only when it differs, so that what is made from it is not
+# made again at each configure.
+function(litpack_write_if_changed file content)
+  if(EXISTS ${file})
+    file(READ ${file} old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${content}")
+endfunction()
+
 include(GoogleTest)
 
 # litpack_runs_on(TARGET HOST): the program, test or tool TARGET runs on the

@@ -39,8 +39,32 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${project_licence
                                                                 ${packaging}/changelog)
 configure_file(${packaging}/copyright.in ${documents}/copyright @ONLY)
 
-add_custom_target(documents ALL DEPENDS ${documents}/changelog.gz)
-install(FILES ${documents}/copyright ${documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# ---- the README, naming the address for bugs a release gives, and NEWS,
+# the user-visible changes of each version.
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+if(LITPACK_BUG_URL)
+  string(REPLACE "at the project's issue tracker." "at the project's issue tracker, <${LITPACK_BUG_URL}>."
+                 readme "${readme}")
+  string(FIND "${readme}" "<${LITPACK_BUG_URL}>" named)
+  if(named EQUAL -1)
+    message(FATAL_ERROR "README.md does not say where to report bugs: \"at the project's issue tracker.\"")
+  endif()
+endif()
+litpack_write_if_changed(${documents}/README.md "${readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+litpack_gzip(${documents}/README.md.gz ${documents}/README.md)
+file(STRINGS ${PROJECT_SOURCE_DIR}/NEWS news_latest REGEX "^[0-9]" LIMIT_COUNT 1)
+if(NOT news_latest MATCHES "^${version_pattern} ")
+  message(FATAL_ERROR "NEWS has no entry for ${PROJECT_VERSION} on top: add one")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/NEWS)
+litpack_gzip(${documents}/NEWS.gz ${PROJECT_SOURCE_DIR}/NEWS)
+
+add_custom_target(documents ALL DEPENDS ${documents}/changelog.gz ${documents}/README.md.gz
+                                        ${documents}/NEWS.gz)
+install(FILES ${documents}/copyright ${documents}/changelog.gz ${documents}/README.md.gz
+              ${documents}/NEWS.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # ---- the package
 set(CPACK_GENERATOR DEB)
@@ -60,6 +84,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LITPACK_BUG_URL})
 # The libraries the programs link, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # CPack's source package would take whatever lies in the tree, build trees

@@ -35,7 +35,8 @@ esac
 # ---- the layout
 installed=$root$prefix
 shipped=(bin/litview bin/appform share/man/man1/litview.1.gz share/man/man1/appform.1.gz
-  share/doc/litpack/copyright share/doc/litpack/changelog.gz)
+  share/doc/litpack/copyright share/doc/litpack/changelog.gz share/doc/litpack/README.md.gz
+  share/doc/litpack/NEWS.gz)
 for file in "${shipped[@]}"; do
   [[ -f $installed/$file ]] || e2e_fail "not installed: $prefix/$file"
 done
@@ -43,7 +44,7 @@ done
 pieces=$(cd "$LITPACK_SOURCE_DIR/pack" && ls ./*.lit | wc -l)
 [[ $(ls "$installed"/share/litpack/pack/*.lit | wc -l) == "$pieces" ]] \
   || e2e_fail "the pack's $pieces pieces are not all in $prefix/share/litpack/pack"
-unexpected=$(cd "$installed" && find . -type f | grep -Ev '^\./(bin/(litview|appform)|share/litpack/pack/[^/]+\.lit|share/man/man1/(litview|appform)\.1\.gz|share/doc/litpack/(copyright|changelog\.gz))$')
+unexpected=$(cd "$installed" && find . -type f | grep -Ev '^\./(bin/(litview|appform)|share/litpack/pack/[^/]+\.lit|share/man/man1/(litview|appform)\.1\.gz|share/doc/litpack/(copyright|changelog\.gz|README\.md\.gz|NEWS\.gz))$')
 [[ -z $unexpected ]] || e2e_fail "installed beyond the layout: $unexpected"
 
 # ---- the installed programs from an unrelated directory
