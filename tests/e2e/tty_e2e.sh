@@ -201,11 +201,16 @@ expect_palette_put_back() {  # output-file what
   [[ $tail == "$palette_restore"* && ${tail#"$palette_restore"} != *$'\e]4;'* ]] \
     || e2e_fail "$2: the palette was not put back last: $(printf %q "${tail:0:300}")"
 }
+# The probe starts once the output is recorded and the answers typed: when
+# the file `go` is there.
+go=$E2E_DIR/go
 for case in "F10 3" "C-c 130" "quit 131" "TERM 143" "HUP 129" "o 139"; do
   read -r how status <<<"$case"
-  e2e_start -- bash -c 'sleep 0.5; exec "$0" restore' "$probe"
+  rm -f "$go"
+  e2e_start -- bash -c 'until [ -e "$1" ]; do sleep 0.05; done; exec "$0" restore' "$probe" "$go"
   e2e_record_output "$E2E_DIR/palette.out"
   e2e_keys -l "$palette_answers"
+  touch "$go"
   e2e_wait_for READY
   if [[ $how == TERM || $how == HUP ]]; then
     e2e_signal "$how"
@@ -220,9 +225,12 @@ for case in "F10 3" "C-c 130" "quit 131" "TERM 143" "HUP 129" "o 139"; do
   expect_palette_put_back "$E2E_DIR/palette.out" "$how"
 done
 # Suspended, the palette is the user's; brought back, the PC's again.
-e2e_start -- bash -c 'set -m; sleep 0.5; "$0"; echo "STOPPED $?"; read -r; fg' "$probe"
+rm -f "$go"
+e2e_start -- bash -c 'set -m; until [ -e "$1" ]; do sleep 0.05; done; "$0"; echo "STOPPED $?"; read -r; fg' \
+  "$probe" "$go"
 e2e_record_output "$E2E_DIR/palette.out"
 e2e_keys -l "$palette_answers"
+touch "$go"
 e2e_wait_for READY
 e2e_keys C-z
 e2e_wait_for "STOPPED 148"
