@@ -17,6 +17,11 @@ if(NOT status EQUAL 0 OR NOT top STREQUAL source)
   message(FATAL_ERROR "make dist needs the git checkout of ${source}: "
                       "the tarball is made from its last commit")
 endif()
+execute_process(COMMAND ${git} -C ${SOURCE} status --porcelain --untracked-files=no
+                OUTPUT_VARIABLE changed)
+if(changed)
+  message(WARNING "The tarball is the last commit's: the changes not committed are not in it")
+endif()
 file(MAKE_DIRECTORY ${OUT})
 set(tarball ${OUT}/${NAME}.tar.gz)
 # The modes and line ends as committed, whatever the user's git settings.
