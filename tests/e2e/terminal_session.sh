@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The shell in the terminal under test of terminals_e2e.sh. It sets the
-# user's sixteen colours (RRGGBB each, terminal colour 0 first), marks the
+# The shell in the terminal under test of terminals_e2e.sh. It writes the
+# name of its terminal into DIR/tty and waits for the grid of 25 by 80 there
+# (which the test tells where it never comes), sets the user's sixteen
+# colours (RRGGBB each, terminal colour 0 first), marks the
 # grid's corners in colour 1, and then for each line "PROGRAM DIR" read from
 # DIR/steps: sets the colours again, runs the program in DIR on a cleared
 # screen (its process id in DIR/pid), draws the sixteen colours in row 1, a
@@ -20,7 +22,10 @@ set_user_palette() {
   done
 }
 
-stty size >"$dir/size.tmp" && mv "$dir/size.tmp" "$dir/size"
+tty >"$dir/tty.tmp" && mv "$dir/tty.tmp" "$dir/tty"
+until [[ $(stty size) == "25 80" ]]; do
+  sleep 0.05
+done
 set_user_palette
 printf '\e[?25l\e[H\e[2J\e[41m \e[25;80H \e[m'
 while read -r program workdir <"$dir/steps"; do

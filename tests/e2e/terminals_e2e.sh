@@ -127,9 +127,14 @@ expect_cells() {  # what cell...
 $(cat "$E2E_DIR/differences")"
 }
 
-e2e_wait_until "$terminal to start" test -s "$E2E_DIR/size"
-[[ $(cat "$E2E_DIR/size") == "25 80" ]] \
-  || e2e_fail "$terminal: a grid of $(cat "$E2E_DIR/size") rows and columns, not 25 80"
+# The grid, asked of the session's terminal until it is the one asked for:
+# VTE starts the shell in rows of its own and takes --geometry a moment
+# later, which on a busy machine comes after the shell.
+e2e_wait_until "$terminal to start" test -s "$E2E_DIR/tty"
+grid() { stty -F "$(cat "$E2E_DIR/tty")" size; }
+grid_is() { [[ $(grid) == "$1" ]]; }
+(_e2e_until "$E2E_WAIT" "a grid of 25 80" grid_is "25 80") \
+  || e2e_fail "$terminal: a grid of $(grid) rows and columns, not 25 80"
 mark=${user_palette[1]}
 if ! (_e2e_until "$E2E_WAIT" "the grid's corners" _cells_show 1,1,"$mark",- 25,80,"$mark",-); then
   e2e_fail "$terminal: the grid is not where the table says (left top width height: $grid);
