@@ -13,6 +13,9 @@
 set -uo pipefail
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/syncterm.sh"
+# The board answers slowly on a busy machine of two cores, each of its
+# screens a round of Node's modules: its waits are four times the harness's.
+E2E_WAIT=120
 
 syncterm=$1 enigma=$2 part=$3
 litview=$E2E_BIN_litview appform=$E2E_BIN_appform
@@ -111,7 +114,7 @@ waits_for_key="smash your keyboard|oneliner"
 enter_until() {  # pattern
   local screen
   for (( ; ; )); do
-    e2e_wait_screen "$1|$waits_for_key" 60
+    e2e_wait_screen "$1|$waits_for_key"
     e2e_screen | grep -qE "$waits_for_key" || return 0
     screen=$(e2e_window)
     e2e_keys Enter
