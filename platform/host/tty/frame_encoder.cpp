@@ -54,11 +54,6 @@ int repeat_length(int n) {
   return static_cast<int>(put_repeat(text, n) - text);
 }
 
-int colour_length(ColourDepth depth, std::uint32_t colour, std::uint32_t before, bool background) {
-  char text[20];
-  return static_cast<int>(put_colour(text, depth, colour, before, background) - text);
-}
-
 char* put_forward(char* p, int n) {
   if (n == 0)
     return p;
@@ -87,19 +82,6 @@ char* put_number(char* p, unsigned n) {
   while (count > 0)
     *p++ = digits[--count];
   return p;
-}
-
-int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg) {
-  const bool set_fg = fg != no_colour && fg != e.fg;
-  const bool set_bg = bg != no_colour && bg != e.bg;
-  if (!set_fg && !set_bg)
-    return 0;
-  int cost = 3;  // ESC [ ... m
-  if (set_fg)
-    cost += colour_length(e.depth, fg, e.fg, false);
-  if (set_bg)
-    cost += colour_length(e.depth, bg, e.bg, true) + (set_fg ? 1 : 0);
-  return cost;
 }
 
 void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {

@@ -37,9 +37,8 @@ struct Encoder {
 char* put_text(char* p, const char* text);
 char* put_number(char* p, unsigned n);
 
-// The bytes of the colour sequence that gives the terminal `fg` and `bg`
-// (either no_colour where it does not matter), and writing it.
-int sgr_cost(const Encoder& e, std::uint32_t fg, std::uint32_t bg);
+// Writes the colour sequence that gives the terminal `fg` and `bg` (either
+// no_colour where it does not matter).
 void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg);
 
 // Whether the colours SGR holds draw `look`: its own, or its background where
