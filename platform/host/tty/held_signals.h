@@ -9,15 +9,17 @@
 
 namespace host::tty {
 
-inline constexpr int handled_signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
-                                          SIGTSTP, SIGCONT, SIGWINCH};
-// Those of them that end the run.
+// The signals that end the run, and those after which it goes on: a stop,
+// the resume after it, a resize.
 inline constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+inline constexpr int continuing_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 inline sigset_t handled_signal_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : handled_signals)
+  for (int s : ending_signals)
+    sigaddset(&set, s);
+  for (int s : continuing_signals)
     sigaddset(&set, s);
   return set;
 }

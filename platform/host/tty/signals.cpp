@@ -88,9 +88,7 @@ void install(int sig, void (*handler)(int)) {
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART | SA_ONSTACK;
   // One handler at a time: a signal arriving during another's restore waits.
-  sigemptyset(&action.sa_mask);
-  for (int s : handled_signals)
-    sigaddset(&action.sa_mask, s);
+  action.sa_mask = handled_signal_set();
   for (int s : fatal_signals)
     sigaddset(&action.sa_mask, s);
   sigaction(sig, &action, nullptr);
