@@ -32,6 +32,20 @@ static_assert(std::size(mode_bytes) == terminal_mode_count);
 // The colours the picture left are dropped before anything else.
 constexpr std::string_view colours_back = "\x1b[0m";
 
+// The bytes of one side of the table, every mode in force.
+constexpr std::size_t all_modes_bytes(std::string_view ModeBytes::*side) {
+  std::size_t size = 0;
+  for (const ModeBytes& mode : mode_bytes)
+    size += (mode.*side).size();
+  return size;
+}
+
+// What puts the terminal back holds all that could be in force, and a
+// placement of the cursor after it, so nothing of it is ever cut.
+constexpr std::size_t undo_capacity =
+    colours_back.size() + palette_restore_capacity + all_modes_bytes(&ModeBytes::undo);
+constexpr std::size_t restore_capacity = undo_capacity + placement_capacity;
+
 struct Awaited {
   std::atomic<int> count{0};
   std::atomic<std::uint64_t> overdue_at_us{0};
@@ -46,7 +60,7 @@ struct Restore {
   volatile sig_atomic_t taken = 0;  // the terminal is in the run's modes
   std::atomic<bool> left{false};
   bool keeps_screen = false;  // the run keeps its last picture
-  char bytes[128 + palette_restore_capacity] = {};
+  char bytes[restore_capacity] = {};
   std::size_t undo_length = 0;  // bytes up to the cursor's placement
   std::size_t length = 0;       // with it
   // The answers to the host's queries still on their way, the start's and
@@ -59,6 +73,9 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 Restore restore;
 
+// The buffers are sized for all they may take (see the capacities above);
+// text that would still overflow one is left out whole, never cut into a
+// broken sequence.
 void append(char* buffer, std::size_t& length, std::size_t capacity, std::string_view text) {
   if (length + text.size() <= capacity) {
     text.copy(buffer + length, text.size());
@@ -91,7 +108,7 @@ void build_restore_bytes(const TerminalModes& modes) {
   restore.undo_length = length;
   restore.keeps_screen = keeps_screen(modes);
   if (restore.keeps_screen) {  // the picture's last row, then a new line below it
-    char below[24];
+    char below[placement_capacity];
     char* p = put_text(below, "\x1b[");
     p = put_number(p, static_cast<unsigned>(modes.picture_bottom));
     p = put_text(p, ";1H\r\n");
@@ -200,7 +217,7 @@ void take_terminal(const TerminalModes& modes, const TerminalDevice& device) {
   const SignalsHeld held(handled_signal_set());
   if (device.has_termios)
     tcsetattr(device.fd, TCSANOW, &modes.raw);
-  char bytes[64];
+  char bytes[all_modes_bytes(&ModeBytes::set)];
   std::size_t length = 0;
   for (std::size_t i = 0; i < terminal_mode_count; ++i) {
     if (modes.in_force[i])
@@ -272,7 +289,7 @@ void leave_terminal_at(std::string_view placement) {
     give_back(restore_bytes());
     return;
   }
-  char bytes[sizeof restore.bytes + 32];
+  char bytes[restore_capacity];
   std::size_t n = 0;
   append(bytes, n, sizeof bytes, {restore.bytes, restore.undo_length});
   append(bytes, n, sizeof bytes, placement);

@@ -90,8 +90,10 @@ void give_terminal_back();
 // Async-signal-safe.
 void leave_terminal();
 
-// As leave_terminal(), with the cursor placed by `placement` instead when
-// the run keeps its last screen.
+// As leave_terminal(), with the cursor placed by `placement` (at most
+// placement_capacity bytes) instead when the run keeps its last screen.
+inline constexpr std::size_t placement_capacity = 32;
+static_assert(sizeof "\x1b[4294967295;1H\r\n" - 1 <= placement_capacity);
 void leave_terminal_at(std::string_view placement);
 
 // Whether the terminal was left for good.

@@ -69,7 +69,7 @@ constexpr std::uint64_t clock_catch_up_us = 10'000;
 // the program left the cursor, as on DOS, at the terminal's first column; a
 // line the program left half written is ended first.
 void leave_at_program_cursor(const TtyHost& host) {
-  char bytes[32];
+  char bytes[placement_capacity];
   char* p = put_text(bytes, "\x1b[");
   p = put_number(p, static_cast<unsigned>(terminal_row_of_pc_cursor(host.presenter)));
   p = put_text(p, pc::machine().cursor_column == 0 ? "H" : "H\r\n");
