@@ -220,6 +220,15 @@ void measure_terminal(ScreenPresenter& p, const TerminalDevice& device, Terminal
   set_picture_bottom(modes, p.view.top + p.view.rows);
 }
 
+void presenter_resume(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes) {
+  pacing_resume(p.pacing);
+  fade_steps_reset(p.fade_steps);
+  p.colours_set = 0;
+  restore_palette_with(modes, {});
+  publish_answers_awaited(p);
+  measure_terminal(p, device, modes);
+}
+
 void follow_resize(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes) {
   if (take_resize())
     measure_terminal(p, device, modes);
@@ -231,17 +240,6 @@ bool screen_hidden(const ScreenPresenter& p) {
 
 void present(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes,
              bool final_frame) {
-  if (take_resume() && !terminal_left()) {
-    // The answers awaited were taken in as the terminal was given back, and
-    // the colours the run set put back.
-    retake_terminal(modes, device);
-    pacing_resume(p.pacing);
-    fade_steps_reset(p.fade_steps);
-    p.colours_set = 0;
-    restore_palette_with(modes, {});
-    publish_answers_awaited(p);
-    measure_terminal(p, device, modes);
-  }
   follow_resize(p, device, modes);
   if (!p.view.fits) {
     if (!p.notice_shown)

@@ -67,16 +67,21 @@ void note_colours_set(ScreenPresenter& presenter, TerminalModes& modes, std::uin
 // await, after the pacing took one.
 void publish_answers_awaited(const ScreenPresenter& presenter);
 
+// After a stop, the terminal taken again: the answers awaited were taken in
+// as it was given back, and the colours the run set put back; the screen is
+// measured and drawn whole.
+void presenter_resume(ScreenPresenter& presenter, const TerminalDevice& device,
+                      TerminalModes& modes);
+
 // Measures the terminal again after a resize the signals reported.
 void follow_resize(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes);
 
 // Whether the too-small notice stands in for the screen.
 bool screen_hidden(const ScreenPresenter& presenter);
 
-// Shows the image as it stands, the terminal taken again first after a stop;
-// the final frame shows blinking text visible, as it stays after the run, and
-// goes at once, with no query after it, in colours of its own where the run
-// keeps its last picture.
+// Shows the image as it stands; the final frame shows blinking text
+// visible, as it stays after the run, and goes at once, with no query after
+// it, in colours of its own where the run keeps its last picture.
 void present(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes,
              bool final_frame = false);
 

@@ -40,9 +40,17 @@ constexpr std::uint32_t dac_block_write_ms = 1;
 // time and take no argument that could carry it.
 TtyHost* running = nullptr;
 
+// After a stop the terminal is taken again.
+void resume(TtyHost& host) {
+  retake_terminal(host.modes, host.device);
+  presenter_resume(host.presenter, host.device, host.modes);
+}
+
 void show(TtyHost& host, bool final_frame = false) {
   // A write that waits on a door's caller gives up where a limit ends the run.
   host.device.limit_at_ms = next_limit_at_ms(host.limits);
+  if (take_resume() && !terminal_left())
+    resume(host);
   present(host.presenter, host.device, host.modes, final_frame);
 }
 
