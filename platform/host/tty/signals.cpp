@@ -50,7 +50,7 @@ sigset_t raise_with_default_action(int sig) {
   _exit(128 + sig);
 }
 
-void install(int sig, void (*handler)(int));
+bool install(int sig, void (*handler)(int));
 
 void on_suspend(int) {
   const int saved_errno = errno;
@@ -58,6 +58,7 @@ void on_suspend(int) {
     give_terminal_back();
     const sigset_t set = raise_with_default_action(SIGTSTP);  // stops here until continued
     sigprocmask(SIG_BLOCK, &set, nullptr);
+    // The same call as at the start, which succeeded.
     install(SIGTSTP, on_suspend);
     continued = 1;
     wake();
@@ -83,7 +84,7 @@ void on_resize(int) {
 // overflow still gives the terminal back.
 alignas(16) char handler_stack[64 * 1024];
 
-void install(int sig, void (*handler)(int)) {
+bool install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART | SA_ONSTACK;
@@ -91,7 +92,14 @@ void install(int sig, void (*handler)(int)) {
   action.sa_mask = handled_signal_set();
   for (int s : fatal_signals)
     sigaddset(&action.sa_mask, s);
-  sigaction(sig, &action, nullptr);
+  return sigaction(sig, &action, nullptr) == 0;
+}
+
+bool ignore(int sig) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  return sigaction(sig, &ignore, nullptr) == 0;
 }
 
 // Reads and clears a flag that a handler sets.
@@ -104,31 +112,26 @@ bool take(volatile sig_atomic_t& flag) {
 
 }  // namespace
 
-void install_signal_handlers() {
+bool install_signal_handlers() {
   if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
     wake_pipe[0] = wake_pipe[1] = -1;
   stack_t stack{};
   stack.ss_sp = handler_stack;
   stack.ss_size = sizeof handler_stack;
-  sigaltstack(&stack, nullptr);
+  bool installed = sigaltstack(&stack, nullptr) == 0;
   for (int s : ending_signals)
-    install(s, end_by_signal);
+    installed = install(s, end_by_signal) && installed;
   for (int s : fatal_signals)
-    install(s, end_by_signal);
-  install(SIGTSTP, on_suspend);
-  install(SIGCONT, on_continue);
-  install(SIGWINCH, on_resize);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, nullptr);  // a size limit gives a short write, not a kill
+    installed = install(s, end_by_signal) && installed;
+  installed = install(SIGTSTP, on_suspend) && installed;
+  installed = install(SIGCONT, on_continue) && installed;
+  installed = install(SIGWINCH, on_resize) && installed;
+  // A size limit gives a short write, not a kill.
+  return ignore(SIGXFSZ) && installed;
 }
 
-void ignore_broken_pipes() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);  // a closed pipe gives an error, not a kill
+bool ignore_broken_pipes() {
+  return ignore(SIGPIPE);  // a closed pipe gives an error, not a kill
 }
 
 int wake_fd() {

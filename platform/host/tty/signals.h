@@ -6,11 +6,13 @@
 
 namespace host::tty {
 
-void install_signal_handlers();
+// False where one of them could not be installed: the run would not give
+// the terminal back on that way out.
+bool install_signal_handlers();
 
 // A write to a pipe or socket whose reader is gone fails instead of killing
-// the run; set before the run's first byte.
-void ignore_broken_pipes();
+// the run; set before the run's first byte. False where it cannot be.
+bool ignore_broken_pipes();
 
 // The read end of the self-pipe, and emptying it once woken.
 int wake_fd();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "host/tty/frame_encoder.h"
 #include "host/tty/held_signals.h"
@@ -118,6 +119,15 @@ void build_restore_bytes(const TerminalModes& modes) {
   restore.length = length;
 }
 
+// tcsetattr, again where a signal cut it short. Async-signal-safe.
+bool set_termios(int fd, int when, const termios& t) {
+  int result = 0;
+  do
+    result = tcsetattr(fd, when, &t);
+  while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 termios raw_from(const termios& user) {
   termios t = user;
   t.c_iflag &=
@@ -177,7 +187,9 @@ void give_back(std::string_view bytes) {
   write_all(restore.fd, bytes);
   if (restore.has_termios) {
     take_awaited_answers();
-    tcsetattr(restore.fd, TCSAFLUSH, &restore.saved);  // also drops unread input
+    // Also drops unread input. Should it fail, nothing better is left to
+    // try on the way out.
+    set_termios(restore.fd, TCSAFLUSH, restore.saved);
   }
   restore.taken = 0;
 }
@@ -213,10 +225,10 @@ void clear_instead_of_alternate_screen(TerminalModes& modes) {
   build_restore_bytes(modes);
 }
 
-void take_terminal(const TerminalModes& modes, const TerminalDevice& device) {
+bool take_terminal(const TerminalModes& modes, const TerminalDevice& device) {
   const SignalsHeld held(handled_signal_set());
-  if (device.has_termios)
-    tcsetattr(device.fd, TCSANOW, &modes.raw);
+  if (device.has_termios && !set_termios(device.fd, TCSANOW, modes.raw))
+    return false;
   char bytes[all_modes_bytes(&ModeBytes::set)];
   std::size_t length = 0;
   for (std::size_t i = 0; i < terminal_mode_count; ++i) {
@@ -225,16 +237,14 @@ void take_terminal(const TerminalModes& modes, const TerminalDevice& device) {
   }
   write_all(device.fd, {bytes, length});
   restore.taken = 1;
+  return true;
 }
 
-void retake_terminal(const TerminalModes& modes, const TerminalDevice& device) {
-  if (!restore.taken) {
-    take_terminal(modes, device);
-    return;
-  }
+bool retake_terminal(const TerminalModes& modes, const TerminalDevice& device) {
+  if (!restore.taken)
+    return take_terminal(modes, device);
   const SignalsHeld held(handled_signal_set());
-  if (device.has_termios)
-    tcsetattr(device.fd, TCSANOW, &modes.raw);
+  return !device.has_termios || set_termios(device.fd, TCSANOW, modes.raw);
 }
 
 void turn_on_mode(TerminalModes& modes, const TerminalDevice& device, TerminalMode mode) {

@@ -48,14 +48,16 @@ bool start_terminal_modes(TerminalModes& modes, const TerminalDevice& device, bo
 // user's screen back clears it at the end instead.
 void clear_instead_of_alternate_screen(TerminalModes& modes);
 
-// Raw input and the modes in force.
-void take_terminal(const TerminalModes& modes, const TerminalDevice& device);
+// Raw input and the modes in force; false, and nothing set, where the
+// terminal does not take raw input.
+bool take_terminal(const TerminalModes& modes, const TerminalDevice& device);
 
 // After a stop: a suspend gave the terminal back, so it is taken again; a stop
 // that could not be caught (SIGSTOP) left the modes set, and setting them twice
 // would push the keyboard mode and save the user's cursor a second time, so
 // only the termios, which the shell may have changed meanwhile, is set again.
-void retake_terminal(const TerminalModes& modes, const TerminalDevice& device);
+// False where the terminal does not take raw input again.
+bool retake_terminal(const TerminalModes& modes, const TerminalDevice& device);
 
 // A mode the terminal turned out to need: set now, undone on every way out.
 void turn_on_mode(TerminalModes& modes, const TerminalDevice& device, TerminalMode mode);

@@ -40,9 +40,15 @@ constexpr std::uint32_t dac_block_write_ms = 1;
 // time and take no argument that could carry it.
 TtyHost* running = nullptr;
 
-// After a stop the terminal is taken again.
+// After a stop the terminal is taken again; one that no longer takes raw
+// input ends the run.
 void resume(TtyHost& host) {
-  retake_terminal(host.modes, host.device);
+  if (!retake_terminal(host.modes, host.device)) {
+    const int error = errno;
+    leave_terminal();
+    say_cannot_take_terminal(error);
+    std::exit(1);
+  }
   presenter_resume(host.presenter, host.device, host.modes);
 }
 
@@ -176,7 +182,10 @@ void wait_for_answers(TtyHost& host) {
 int run(void (*entry)(), EndScreen end_screen, const launch::Request& request) {
   launch::DoorFile door{};
   const bool is_door = request.door_file != nullptr;
-  ignore_broken_pipes();  // before the first byte to a caller who may be gone
+  if (!ignore_broken_pipes()) {  // before the first byte to a caller who may be gone
+    say_cannot_take_terminal(errno);
+    return 1;
+  }
   if (is_door && !launch::read_door_file(program_invocation_short_name, request.door_file, door))
     return launch::exit_bad_door_file;
   TtyHost host;
@@ -208,8 +217,10 @@ int run(void (*entry)(), EndScreen end_screen, const launch::Request& request) {
   decoder_set_charset(host.decoder, kind.charset);
   start_presenter(host.presenter, kind);
   running = &host;
-  install_signal_handlers();
-  take_terminal(host.modes, host.device);
+  if (!install_signal_handlers() || !take_terminal(host.modes, host.device)) {
+    say_cannot_take_terminal(errno);
+    return 1;
+  }
   ask_terminal(host, kind.asks_modes);
   wait_for_answers(host);
   measure_terminal(host.presenter, host.device, host.modes);

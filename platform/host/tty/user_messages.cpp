@@ -32,6 +32,10 @@ void say_no_terminal() {
   say(STDERR_FILENO, {"needs a terminal, and /dev/tty cannot be opened"});
 }
 
+void say_cannot_take_terminal(int error) {
+  say(STDERR_FILENO, {"cannot take the terminal: ", std::strerror(error)});
+}
+
 void say_cannot_place_cursor(const char* term) {
   say(STDERR_FILENO, {"needs a terminal that can place the cursor, and TERM=", term, " cannot"});
 }

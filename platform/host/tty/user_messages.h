@@ -11,6 +11,10 @@
 namespace host::tty {
 
 void say_no_terminal();
+// The terminal takes no raw input, or the signals that give it back cannot
+// be caught, for the reason `error` (an errno): the run does not start, or
+// ends after a stop.
+void say_cannot_take_terminal(int error);
 void say_cannot_place_cursor(const char* term);
 
 // A door's caller whose terminal is plain ASCII: told so on it, in plain
