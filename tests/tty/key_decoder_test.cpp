@@ -56,11 +56,11 @@ void collect(Collected& collected, DecodedInput input) {
       out.emplace_back("meta-8bit");
       return;
     case InputKind::palette_colour:
-      std::snprintf(text, sizeof text, "c%d:%x", input.key, input.colour.value[0]);
+      std::snprintf(text, sizeof text, "c%d:%x", input.colour_index, input.colour.value[0]);
       out.emplace_back(text);
       return;
     case InputKind::cursor_position:
-      std::snprintf(text, sizeof text, "at%d;%d", input.key, input.column);
+      std::snprintf(text, sizeof text, "at%d;%d", input.cursor.row, input.cursor.column);
       out.emplace_back(text);
       return;
   }

@@ -107,15 +107,14 @@ struct Emitter {
   InputSink sink;
   void key(std::uint16_t value) const {
     if (value != 0)
-      sink({InputKind::key, value, {}});
+      sink({.kind = InputKind::key, .key = value});
   }
-  void event(InputKind kind) const { sink({kind, 0, {}}); }
+  void event(InputKind kind) const { sink({.kind = kind}); }
   void cursor_position(unsigned row, unsigned column) const {
     constexpr unsigned most = 0xFFFF;
-    sink({InputKind::cursor_position,
-          static_cast<std::uint16_t>(row < most ? row : most),
-          {},
-          static_cast<std::uint16_t>(column < most ? column : most)});
+    sink({.kind = InputKind::cursor_position,
+          .cursor = {static_cast<std::uint16_t>(row < most ? row : most),
+                     static_cast<std::uint16_t>(column < most ? column : most)}});
   }
 };
 
@@ -507,7 +506,7 @@ void end_string(KeyDecoder& d, const Emitter& out) {
   const bool whole = d.length < sizeof d.sequence;
   if (d.sequence[0] == ']' && whole &&
       parse_palette_answer(d.sequence + 1, d.length, index, colour))
-    out.sink({InputKind::palette_colour, static_cast<std::uint16_t>(index), colour});
+    out.sink({.kind = InputKind::palette_colour, .colour_index = index, .colour = colour});
   go_ground(d);
 }
 

@@ -17,7 +17,7 @@
 namespace host::tty {
 
 enum class InputKind {
-  key,                // `key` holds the BIOS key value
+  key,                // a key, its BIOS key value in `key`
   interrupt,          // Ctrl+C
   suspend,            // Ctrl+Z
   quit,               // Ctrl+Backslash
@@ -31,11 +31,19 @@ enum class InputKind {
   cursor_position,    // a cursor position report, of a row other than the first
 };
 
+// Where a cursor position report puts the cursor, from 1.
+struct CursorReport {
+  std::uint16_t row = 0;
+  std::uint16_t column = 0;
+};
+
+// What was decoded; of the rest, only what its kind names is set.
 struct DecodedInput {
   InputKind kind;
-  std::uint16_t key;         // the BIOS key value, the index of the colour, or the cursor's row
-  PaletteColour colour;      // the colour
-  std::uint16_t column = 0;  // the cursor's, from 1
+  std::uint16_t key = 0;   // key: the BIOS key value
+  int colour_index = 0;    // palette_colour: which of the sixteen,
+  PaletteColour colour{};  // and what it is
+  CursorReport cursor{};   // cursor_position
 };
 
 // Where the decoder hands what it decodes: any callable that takes a

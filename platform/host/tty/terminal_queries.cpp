@@ -121,14 +121,14 @@ void take_answer(TtyHost& host, DecodedInput input) {
       break;
     case InputKind::palette_colour:
       if (host.start_up_answers < host.answers_due_at_start) {
-        take_palette_answer(host.presenter.user_palette, host.palette_probe, input.key,
+        take_palette_answer(host.presenter.user_palette, host.palette_probe, input.colour_index,
                             input.colour);
         probe_palette(host);
       }
       break;
     case InputKind::cursor_position:
-      if (host.start_up_answers < host.answers_due_at_start && input.key == repeat_query_row &&
-          input.column == column_after_repeat)
+      if (host.start_up_answers < host.answers_due_at_start &&
+          input.cursor.row == repeat_query_row && input.cursor.column == column_after_repeat)
         host.presenter.renderer.traits.repeat = true;
       break;
     case InputKind::cterm_attributes:
