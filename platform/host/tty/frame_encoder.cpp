@@ -84,29 +84,29 @@ char* put_number(char* p, unsigned n) {
   return p;
 }
 
-void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg) {
-  const bool set_fg = fg != no_colour && fg != e.fg;
-  const bool set_bg = bg != no_colour && bg != e.bg;
+void set_sgr(Encoder& encoder, std::uint32_t fg, std::uint32_t bg) {
+  const bool set_fg = fg != no_colour && fg != encoder.fg;
+  const bool set_bg = bg != no_colour && bg != encoder.bg;
   if (!set_fg && !set_bg)
     return;
-  send_copies(e);
-  ++e.colour_changes;
-  e.p = put_text(e.p, "\x1b[");
+  send_copies(encoder);
+  ++encoder.colour_changes;
+  encoder.p = put_text(encoder.p, "\x1b[");
   if (set_fg) {
-    e.p = put_colour(e.p, e.depth, fg, e.fg, false);
-    e.fg = fg;
+    encoder.p = put_colour(encoder.p, encoder.depth, fg, encoder.fg, false);
+    encoder.fg = fg;
   }
   if (set_bg) {
     if (set_fg)
-      *e.p++ = ';';
-    e.p = put_colour(e.p, e.depth, bg, e.bg, true);
-    e.bg = bg;
+      *encoder.p++ = ';';
+    encoder.p = put_colour(encoder.p, encoder.depth, bg, encoder.bg, true);
+    encoder.bg = bg;
   }
-  *e.p++ = 'm';
+  *encoder.p++ = 'm';
 }
 
-bool suits(const Encoder& e, const CellLook& look) {
-  return (look.fg == no_colour || look.fg == e.fg) && look.bg == e.bg;
+bool suits(const Encoder& encoder, const CellLook& look) {
+  return (look.fg == no_colour || look.fg == encoder.fg) && look.bg == encoder.bg;
 }
 
 CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left,
@@ -163,81 +163,81 @@ CursorMove cursor_move(int from_row, int from_column, int row, int column, int t
   return best;
 }
 
-CursorMove cursor_move(const Encoder& e, int row, int column) {
-  return cursor_move(e.cursor_row, e.cursor_column, row, column, e.top, e.left,
-                     e.line_feed_keeps_column);
+CursorMove cursor_move(const Encoder& encoder, int row, int column) {
+  return cursor_move(encoder.cursor_row, encoder.cursor_column, row, column, encoder.top,
+                     encoder.left, encoder.line_feed_keeps_column);
 }
 
-void put_cell(Encoder& e, int index) {
-  const CellLook& look = e.want[index];
+void put_cell(Encoder& encoder, int index) {
+  const CellLook& look = encoder.want[index];
   const int column = index % columns;
   // Copies never reach the last column, where terminals differ on what a
   // glyph written there leaves pending.
-  if (e.repeated != nullptr && *e.repeated == look && column < columns - 1) {
-    ++e.copies;
+  if (encoder.repeated != nullptr && *encoder.repeated == look && column < columns - 1) {
+    ++encoder.copies;
   } else {
-    set_sgr(e, look.fg, look.bg);
-    send_copies(e);
-    const pc::Utf8Glyph glyph = e.encode_glyph(look.code);
+    set_sgr(encoder, look.fg, look.bg);
+    send_copies(encoder);
+    const pc::Utf8Glyph glyph = encoder.encode_glyph(look.code);
     for (int k = 0; k < glyph.length; ++k)
-      *e.p++ = glyph.bytes[k];
-    e.repeated = e.repeat ? &look : nullptr;
+      *encoder.p++ = glyph.bytes[k];
+    encoder.repeated = encoder.repeat ? &look : nullptr;
   }
   // With autowrap off the cursor stays on the last column; some terminals
   // still keep a pending wrap there, so its column is then not relied on.
-  e.cursor_column = column + 1 >= columns ? -1 : column + 1;
+  encoder.cursor_column = column + 1 >= columns ? -1 : column + 1;
 }
 
-void send_copies(Encoder& e) {
-  const CellLook* repeated = e.repeated;
-  e.repeated = nullptr;
-  if (e.copies == 0)
+void send_copies(Encoder& encoder) {
+  const CellLook* repeated = encoder.repeated;
+  encoder.repeated = nullptr;
+  if (encoder.copies == 0)
     return;
-  const pc::Utf8Glyph glyph = e.encode_glyph(repeated->code);
-  if (repeat_length(e.copies) < glyph.length * e.copies) {
-    e.p = put_repeat(e.p, e.copies);
+  const pc::Utf8Glyph glyph = encoder.encode_glyph(repeated->code);
+  if (repeat_length(encoder.copies) < glyph.length * encoder.copies) {
+    encoder.p = put_repeat(encoder.p, encoder.copies);
   } else {
-    for (int n = 0; n < e.copies; ++n)
+    for (int n = 0; n < encoder.copies; ++n)
       for (int k = 0; k < glyph.length; ++k)
-        *e.p++ = glyph.bytes[k];
+        *encoder.p++ = glyph.bytes[k];
   }
-  e.copies = 0;
+  encoder.copies = 0;
 }
 
-int refill_cost(const Encoder& e, int row, int column) {
+int refill_cost(const Encoder& encoder, int row, int column) {
   // Enough for every cell of a row in colours of its own.
   char bytes[columns * 48];
-  Encoder held = e;
+  Encoder held = encoder;
   held.p = bytes;
   send_copies(held);
-  Encoder refilled = e;
+  Encoder refilled = encoder;
   refilled.p = bytes;
-  for (int f = e.cursor_column; f < column; ++f)
+  for (int f = encoder.cursor_column; f < column; ++f)
     put_cell(refilled, row * columns + f);
   send_copies(refilled);
   return static_cast<int>(refilled.p - held.p);
 }
 
-void cross_gap(Encoder& e, int row, int column, bool refill, const CursorMove& move) {
+void cross_gap(Encoder& encoder, int row, int column, bool refill, const CursorMove& move) {
   if (refill) {
-    for (int f = e.cursor_column; f < column; ++f)
-      put_cell(e, row * columns + f);
+    for (int f = encoder.cursor_column; f < column; ++f)
+      put_cell(encoder, row * columns + f);
     return;
   }
-  send_copies(e);
-  std::memcpy(e.p, move.bytes, static_cast<std::size_t>(move.length));
-  e.p += move.length;
-  e.cursor_row = row;
-  e.cursor_column = column;
+  send_copies(encoder);
+  std::memcpy(encoder.p, move.bytes, static_cast<std::size_t>(move.length));
+  encoder.p += move.length;
+  encoder.cursor_row = row;
+  encoder.cursor_column = column;
 }
 
-void erase_cells(Encoder& e, int index, int count) {
-  set_sgr(e, no_colour, e.want[index].bg);
-  send_copies(e);
-  e.p = put_text(e.p, "\x1b[");
+void erase_cells(Encoder& encoder, int index, int count) {
+  set_sgr(encoder, no_colour, encoder.want[index].bg);
+  send_copies(encoder);
+  encoder.p = put_text(encoder.p, "\x1b[");
   if (count > 1)
-    e.p = put_number(e.p, static_cast<unsigned>(count));
-  *e.p++ = 'X';
+    encoder.p = put_number(encoder.p, static_cast<unsigned>(count));
+  *encoder.p++ = 'X';
 }
 
 }  // namespace host::tty

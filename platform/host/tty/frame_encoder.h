@@ -39,11 +39,11 @@ char* put_number(char* p, unsigned n);
 
 // Writes the colour sequence that gives the terminal `fg` and `bg` (either
 // no_colour where it does not matter).
-void set_sgr(Encoder& e, std::uint32_t fg, std::uint32_t bg);
+void set_sgr(Encoder& encoder, std::uint32_t fg, std::uint32_t bg);
 
 // Whether the colours SGR holds draw `look`: its own, or its background where
 // it has no foreground to show.
-bool suits(const Encoder& e, const CellLook& look);
+bool suits(const Encoder& encoder, const CellLook& look);
 
 struct CursorMove {
   char bytes[24];
@@ -55,24 +55,24 @@ struct CursorMove {
 // feed is one only where it keeps the column.
 CursorMove cursor_move(int from_row, int from_column, int row, int column, int top, int left,
                        bool line_feed_keeps_column);
-CursorMove cursor_move(const Encoder& e, int row, int column);
+CursorMove cursor_move(const Encoder& encoder, int row, int column);
 
 // Writes cell `index` of the screen as it is to look. What the terminal then
 // shows is recorded by the caller, a row at a time.
-void put_cell(Encoder& e, int index);
+void put_cell(Encoder& encoder, int index);
 
 // Sends the copies of the last glyph still held back.
-void send_copies(Encoder& e);
+void send_copies(Encoder& encoder);
 
 // The bytes that writing the cells from the cursor to `column` of its row
 // again would add, the copies they hold back counted as they would be sent.
-int refill_cost(const Encoder& e, int row, int column);
+int refill_cost(const Encoder& encoder, int row, int column);
 
 // Brings the cursor on its row to `column`: by writing the cells between again
 // when `refill`, else by `move`.
-void cross_gap(Encoder& e, int row, int column, bool refill, const CursorMove& move);
+void cross_gap(Encoder& encoder, int row, int column, bool refill, const CursorMove& move);
 
 // Erases `count` cells from the cursor on, in the background of cell `index`.
-void erase_cells(Encoder& e, int index, int count);
+void erase_cells(Encoder& encoder, int index, int count);
 
 }  // namespace host::tty

@@ -195,40 +195,40 @@ struct Params {
 
 Params parse_params(std::span<const std::uint8_t> bytes) {
   const auto length = static_cast<int>(bytes.size());
-  Params p{};
+  Params params{};
   int i = 0;
   if (length > 0 && bytes[0] >= '<' && bytes[0] <= '?') {
-    p.marker = static_cast<char>(bytes[0]);
+    params.marker = static_cast<char>(bytes[0]);
     i = 1;
   }
-  p.final = length > 0 ? static_cast<char>(bytes[length - 1]) : 0;
+  params.final = length > 0 ? static_cast<char>(bytes[length - 1]) : 0;
   int part = 0;
   for (; i < length - 1; ++i) {
     const std::uint8_t b = bytes[i];
     if (b >= '0' && b <= '9') {
-      if (p.count == 0)
-        p.count = 1;
-      if (p.count <= kept_params && part < 3) {
-        unsigned& v = p.value[p.count - 1][part];
+      if (params.count == 0)
+        params.count = 1;
+      if (params.count <= kept_params && part < 3) {
+        unsigned& v = params.value[params.count - 1][part];
         if (v < 1000000)
           v = v * 10 + (b - '0');
       }
     } else if (b == ';') {
-      if (p.count == 0)
-        p.count = 1;
-      ++p.count;
+      if (params.count == 0)
+        params.count = 1;
+      ++params.count;
       part = 0;
     } else if (b == ':') {
-      if (p.count == 0)
-        p.count = 1;
+      if (params.count == 0)
+        params.count = 1;
       ++part;
     } else if (b >= 0x20 && b <= 0x2F) {
-      p.intermediate = static_cast<char>(b);
+      params.intermediate = static_cast<char>(b);
     } else {
-      p.broken = true;
+      params.broken = true;
     }
   }
-  return p;  // parameters past the fifth are counted, not kept
+  return params;  // parameters past the fifth are counted, not kept
 }
 
 unsigned modifiers_of(unsigned param) {
@@ -244,46 +244,47 @@ void emit_coded_key(const Emitter& out, unsigned code, unsigned modifiers) {
 }
 
 // Whether a device attributes reply "CSI = ... c" spells CTerm's name.
-bool names_cterm(const Params& p) {
+bool names_cterm(const Params& params) {
   constexpr unsigned name[] = {'C', 'T', 'e', 'r', 'm'};
   for (int i = 0; i < kept_params; ++i) {
-    if (p.get(i, 0) != name[i])
+    if (params.get(i, 0) != name[i])
       return false;
   }
   return true;
 }
 
 // The terminal's answers to the host's queries.
-void emit_reply(const Emitter& out, const Params& p) {
-  if (p.marker == '=' && p.intermediate == 0 && p.final == 'c') {
-    out.event(names_cterm(p) ? InputKind::cterm_attributes : InputKind::device_attributes);
+void emit_reply(const Emitter& out, const Params& params) {
+  if (params.marker == '=' && params.intermediate == 0 && params.final == 'c') {
+    out.event(names_cterm(params) ? InputKind::cterm_attributes : InputKind::device_attributes);
     return;
   }
-  if (p.marker != '?')
+  if (params.marker != '?')
     return;
-  if (p.final == 'y' && p.intermediate == '$') {
-    const unsigned mode = p.get(0, 0);
-    const unsigned state = p.get(1, 0);
+  if (params.final == 'y' && params.intermediate == '$') {
+    const unsigned mode = params.get(0, 0);
+    const unsigned state = params.get(1, 0);
     if (mode == 2026)
       out.event(state >= 1 && state <= 3 ? InputKind::sync_supported : InputKind::sync_unsupported);
     else if (mode == 1036 && state == 2)  // the mode is known and off
       out.event(InputKind::meta_sends_8bit);
-  } else if (p.intermediate == 0 && p.final == 'u') {
+  } else if (params.intermediate == 0 && params.final == 'u') {
     out.event(InputKind::kitty_keyboard);
-  } else if (p.intermediate == 0 && p.final == 'c') {
+  } else if (params.intermediate == 0 && params.final == 'c') {
     out.event(InputKind::device_attributes);
   }
 }
 
 // "CSI n ; modifiers ~": an editing or function key, the start of a paste,
 // or modifyOtherKeys' "CSI 27 ; modifiers ; code ~". True when a paste starts.
-bool finish_tilde(const Emitter& out, const Params& p, unsigned alt_prefix, unsigned modifiers) {
-  const unsigned n = p.get(0, 0);
+bool finish_tilde(const Emitter& out, const Params& params, unsigned alt_prefix,
+                  unsigned modifiers) {
+  const unsigned n = params.get(0, 0);
   if (n == 200)
     return true;
-  if (n == 27 && p.count == 3) {
-    emit_coded_key(out, p.get(2, 0), alt_prefix | modifiers_of(p.get(1, 1)));
-  } else if (p.count <= 2) {
+  if (n == 27 && params.count == 3) {
+    emit_coded_key(out, params.get(2, 0), alt_prefix | modifiers_of(params.get(1, 1)));
+  } else if (params.count <= 2) {
     if (const NamedKey* key = find_key(tilde_keys, n))
       out.key(pc::named_key_value(*key, modifiers));
   }
@@ -292,9 +293,9 @@ bool finish_tilde(const Emitter& out, const Params& p, unsigned alt_prefix, unsi
 
 // A cursor or function key by its final byte. With parameters, only
 // "1;modifiers" is a key.
-void finish_final_byte_key(const Emitter& out, const Params& p, unsigned modifiers) {
-  const NamedKey* key = find_key(final_byte_keys, static_cast<unsigned char>(p.final));
-  if (key == nullptr || (p.count >= 1 && (p.count > 2 || p.get(0, 1) != 1)))
+void finish_final_byte_key(const Emitter& out, const Params& params, unsigned modifiers) {
+  const NamedKey* key = find_key(final_byte_keys, static_cast<unsigned char>(params.final));
+  if (key == nullptr || (params.count >= 1 && (params.count > 2 || params.get(0, 1) != 1)))
     return;
   out.key(pc::named_key_value(*key, modifiers));
 }
@@ -307,55 +308,56 @@ bool finish_csi(const Emitter& out, std::span<const std::uint8_t> bytes, unsigne
       out.key(pc::named_key_value(pc::function_key(1u + bytes[1] - 'A'), alt_prefix));
     return false;
   }
-  const Params p = parse_params(bytes);
-  if (p.broken)
+  const Params params = parse_params(bytes);
+  if (params.broken)
     return false;
-  if (p.marker != 0) {
+  if (params.marker != 0) {
     // No terminal sends a reply with Alt held: an ESC before one was the
     // ESC key, pressed as the reply came.
     if (alt_prefix != 0)
       out.key(pc::key::escape);
-    emit_reply(out, p);
+    emit_reply(out, params);
     return false;
   }
-  if (p.intermediate != 0)
+  if (params.intermediate != 0)
     return false;
   // A cursor position report (row;column R) of the first row is also F3 with
   // modifiers, so the host asks for none there; of any other, it is a reply.
-  if (p.final == 'R' && p.count == 2 && p.get(0, 1) != 1) {
+  if (params.final == 'R' && params.count == 2 && params.get(0, 1) != 1) {
     if (alt_prefix != 0)
       out.key(pc::key::escape);
-    out.cursor_position(p.get(0, 1), p.get(1, 1));
+    out.cursor_position(params.get(0, 1), params.get(1, 1));
     return false;
   }
-  const unsigned modifiers = alt_prefix | modifiers_of(p.sub(1, 0, 1));
+  const unsigned modifiers = alt_prefix | modifiers_of(params.sub(1, 0, 1));
   constexpr unsigned key_release = 3;
-  if (p.sub(1, 1, 1) == key_release)
+  if (params.sub(1, 1, 1) == key_release)
     return false;
-  switch (p.final) {
+  switch (params.final) {
     case '~':
-      return finish_tilde(out, p, alt_prefix, modifiers);
+      return finish_tilde(out, params, alt_prefix, modifiers);
     case 'u':
-      if (p.count >= 1 && p.count <= 3)
-        emit_coded_key(out, p.sub(0, 0, 0), modifiers);
+      if (params.count >= 1 && params.count <= 3)
+        emit_coded_key(out, params.sub(0, 0, 0), modifiers);
       return false;
     case 'Z':
-      if (p.count <= 2)
+      if (params.count <= 2)
         out.key(pc::key::shift_tab);
       return false;
     default:
-      finish_final_byte_key(out, p, modifiers);
+      finish_final_byte_key(out, params, modifiers);
       return false;
   }
 }
 
 // A whole SS3: its final byte, perhaps after a modifier parameter.
 void finish_ss3(const Emitter& out, std::span<const std::uint8_t> bytes, unsigned alt_prefix) {
-  const Params p = parse_params(bytes);
-  if (p.broken || p.marker != 0 || p.intermediate != 0)
+  const Params params = parse_params(bytes);
+  if (params.broken || params.marker != 0 || params.intermediate != 0)
     return;
-  const unsigned modifiers = alt_prefix | modifiers_of(p.count >= 2 ? p.get(1, 1) : p.get(0, 1));
-  const unsigned final = static_cast<unsigned char>(p.final);
+  const unsigned modifiers =
+      alt_prefix | modifiers_of(params.count >= 2 ? params.get(1, 1) : params.get(0, 1));
+  const unsigned final = static_cast<unsigned char>(params.final);
   const NamedKey* key = find_key(final_byte_keys, final);
   if (key == nullptr)
     key = find_key(keypad_final_byte_keys, final);
@@ -363,182 +365,182 @@ void finish_ss3(const Emitter& out, std::span<const std::uint8_t> bytes, unsigne
     out.key(pc::named_key_value(*key, modifiers));
 }
 
-void go_ground(KeyDecoder& d) {
-  d.state = State::ground;
-  d.alt_prefix = false;
-  d.overflow = false;
-  d.utf8_drop = false;
-  d.length = 0;
+void go_ground(KeyDecoder& decoder) {
+  decoder.state = State::ground;
+  decoder.alt_prefix = false;
+  decoder.overflow = false;
+  decoder.utf8_drop = false;
+  decoder.length = 0;
 }
 
-void start_paste(KeyDecoder& d) {
-  d.state = State::paste;
-  d.paste_cr = false;
+void start_paste(KeyDecoder& decoder) {
+  decoder.state = State::paste;
+  decoder.paste_cr = false;
 }
 
 // Starts a character of more than one byte, which `after` then reads; a byte
 // that starts none is dropped.
-void start_utf8(KeyDecoder& d, std::uint8_t b, State after) {
+void start_utf8(KeyDecoder& decoder, std::uint8_t b, State after) {
   if (b >= 0xC2 && b <= 0xDF) {
-    d.utf8_left = 1;
-    d.utf8_value = b & 0x1Fu;
+    decoder.utf8_left = 1;
+    decoder.utf8_value = b & 0x1Fu;
   } else if (b >= 0xE0 && b <= 0xEF) {
-    d.utf8_left = 2;
-    d.utf8_value = b & 0x0Fu;
+    decoder.utf8_left = 2;
+    decoder.utf8_value = b & 0x0Fu;
   } else if (b >= 0xF0 && b <= 0xF4) {
-    d.utf8_left = 3;
-    d.utf8_value = b & 0x07u;
+    decoder.utf8_left = 3;
+    decoder.utf8_value = b & 0x07u;
   } else {
     return;
   }
-  d.length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;  // the whole sequence's size
-  d.state = after;
+  decoder.length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;  // the whole sequence's size
+  decoder.state = after;
 }
 
 // After a character: back to typing, or to the paste it was part of.
-void end_utf8(KeyDecoder& d) {
-  const bool pasting = d.state == State::paste_utf8;
-  go_ground(d);
+void end_utf8(KeyDecoder& decoder) {
+  const bool pasting = decoder.state == State::paste_utf8;
+  go_ground(decoder);
   if (pasting)
-    d.state = State::paste;
+    decoder.state = State::paste;
 }
 
-void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b);
+void feed_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b);
 
-void ground_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+void ground_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
   if (b == 0x1B) {
-    d.state = State::escape;
-    d.alt_prefix = false;
-    d.length = 0;
-  } else if (b >= 0x80 && d.charset == Charset::cp437) {
+    decoder.state = State::escape;
+    decoder.alt_prefix = false;
+    decoder.length = 0;
+  } else if (b >= 0x80 && decoder.charset == Charset::cp437) {
     emit_character(out, pc::cp437_to_unicode(b), 0);
   } else if (b >= 0x80) {
-    start_utf8(d, b, State::utf8);
+    start_utf8(decoder, b, State::utf8);
   } else {
     emit_plain_byte(out, b);
   }
 }
 
-void utf8_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+void utf8_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
   if (b < 0x80 || b > 0xBF) {
-    end_utf8(d);  // the cut character is dropped; this byte stands alone
-    feed_byte(d, out, b);
+    end_utf8(decoder);  // the cut character is dropped; this byte stands alone
+    feed_byte(decoder, out, b);
     return;
   }
-  d.utf8_value = d.utf8_value << 6 | (b & 0x3Fu);
-  if (--d.utf8_left > 0)
+  decoder.utf8_value = decoder.utf8_value << 6 | (b & 0x3Fu);
+  if (--decoder.utf8_left > 0)
     return;
-  const std::uint32_t v = d.utf8_value;
-  const std::uint32_t min = d.length == 2 ? 0x80 : d.length == 3 ? 0x800 : 0x10000;
-  const bool valid = v >= min && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF) && !d.utf8_drop;
-  if (valid && d.state == State::paste_utf8)
+  const std::uint32_t v = decoder.utf8_value;
+  const std::uint32_t min = decoder.length == 2 ? 0x80 : decoder.length == 3 ? 0x800 : 0x10000;
+  const bool valid = v >= min && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF) && !decoder.utf8_drop;
+  if (valid && decoder.state == State::paste_utf8)
     emit_character(out, v, 0);  // pasted, a character is text alone
   else if (valid)
     out.key(pc::typed_character_value(v));
-  end_utf8(d);
+  end_utf8(decoder);
 }
 
-void escape_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+void escape_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
   if (b == '[' || b == 'O') {
-    d.state = b == '[' ? State::csi : State::ss3;
-    d.length = 0;
+    decoder.state = b == '[' ? State::csi : State::ss3;
+    decoder.length = 0;
     return;
   }
   if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
-    d.state = State::string;
-    d.sequence[0] = b;  // the introducer, which alone is Alt with that key
-    d.length = 0;       // bytes of the string so far
+    decoder.state = State::string;
+    decoder.sequence[0] = b;  // the introducer, which alone is Alt with that key
+    decoder.length = 0;       // bytes of the string so far
     return;
   }
   if (b == 0x1B) {
-    if (d.alt_prefix)  // a third ESC: the first one was the key alone
+    if (decoder.alt_prefix)  // a third ESC: the first one was the key alone
       out.key(pc::key::escape);
-    d.alt_prefix = true;
+    decoder.alt_prefix = true;
     return;
   }
-  if (d.alt_prefix)  // ESC ESC x: the ESC key, then Alt+x
+  if (decoder.alt_prefix)  // ESC ESC x: the ESC key, then Alt+x
     out.key(pc::key::escape);
-  go_ground(d);
-  if (b >= 0x80 && d.charset == Charset::cp437)  // Alt with a character that has no key
+  go_ground(decoder);
+  if (b >= 0x80 && decoder.charset == Charset::cp437)  // Alt with a character that has no key
     return;
   if (b >= 0x80) {  // the same in UTF-8: dropped whole
-    start_utf8(d, b, State::utf8);
-    d.utf8_drop = d.state == State::utf8;
+    start_utf8(decoder, b, State::utf8);
+    decoder.utf8_drop = decoder.state == State::utf8;
     return;
   }
   emit_alt_byte(out, b);
 }
 
 // A byte of a CSI or SS3; a control byte cuts the sequence off and stands alone.
-void sequence_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+void sequence_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
   if (b < 0x20 || b >= 0x7F) {
-    go_ground(d);
-    feed_byte(d, out, b);
+    go_ground(decoder);
+    feed_byte(decoder, out, b);
     return;
   }
-  const bool csi = d.state == State::csi;
-  const bool linux_function_key = csi && d.length == 1 && d.sequence[0] == '[';
-  if (d.length < sizeof d.sequence)
-    d.sequence[d.length++] = b;
+  const bool csi = decoder.state == State::csi;
+  const bool linux_function_key = csi && decoder.length == 1 && decoder.sequence[0] == '[';
+  if (decoder.length < sizeof decoder.sequence)
+    decoder.sequence[decoder.length++] = b;
   else
-    d.overflow = true;
-  if (csi && d.length == 1 && b == '[')  // perhaps the Linux console's F1 to F5
+    decoder.overflow = true;
+  if (csi && decoder.length == 1 && b == '[')  // perhaps the Linux console's F1 to F5
     return;
   if ((b < 0x40 || b > 0x7E) && !linux_function_key)
     return;
-  const bool whole = !d.overflow;
-  const unsigned alt_prefix = d.alt_prefix ? modifier::alt : 0;
-  const std::span<const std::uint8_t> sequence(d.sequence, d.length);
-  go_ground(d);
+  const bool whole = !decoder.overflow;
+  const unsigned alt_prefix = decoder.alt_prefix ? modifier::alt : 0;
+  const std::span<const std::uint8_t> sequence(decoder.sequence, decoder.length);
+  go_ground(decoder);
   if (!whole)
     return;
   if (!csi)
     finish_ss3(out, sequence, alt_prefix);
   else if (finish_csi(out, sequence, alt_prefix))
-    start_paste(d);
+    start_paste(decoder);
 }
 
 // A whole string: of those the terminal sends, only an OSC with one of its
 // colours is of interest.
-void end_string(KeyDecoder& d, const Emitter& out) {
+void end_string(KeyDecoder& decoder, const Emitter& out) {
   int index = 0;
   PaletteColour colour{};
-  const bool whole = d.length < sizeof d.sequence;
-  if (d.sequence[0] == ']' && whole &&
-      parse_palette_answer(d.sequence + 1, d.length, index, colour))
+  const bool whole = decoder.length < sizeof decoder.sequence;
+  if (decoder.sequence[0] == ']' && whole &&
+      parse_palette_answer(decoder.sequence + 1, decoder.length, index, colour))
     out.sink({.kind = InputKind::palette_colour, .colour_index = index, .colour = colour});
-  go_ground(d);
+  go_ground(decoder);
 }
 
-void string_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+void string_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
   if (b == 0x07) {
-    end_string(d, out);
+    end_string(decoder, out);
   } else if (b == 0x1B) {
-    d.state = State::string_escape;
-  } else if (d.length < 0xFF) {
-    if (d.length + 1u < sizeof d.sequence)
-      d.sequence[1 + d.length] = b;
-    ++d.length;
+    decoder.state = State::string_escape;
+  } else if (decoder.length < 0xFF) {
+    if (decoder.length + 1u < sizeof decoder.sequence)
+      decoder.sequence[1 + decoder.length] = b;
+    ++decoder.length;
   }
 }
 
 // An ESC in a string ends it, as ST with its backslash, or alone: urxvt ends
 // its answers with a lone ESC, and the next sequence's own ESC or nothing
 // follows. Where another byte follows, that ESC also began the next sequence.
-void string_escape_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
-  end_string(d, out);
+void string_escape_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
+  end_string(decoder, out);
   if (b == '\\')
     return;
-  d.state = State::escape;
+  decoder.state = State::escape;
   if (b != 0x1B)
-    feed_byte(d, out, b);
+    feed_byte(decoder, out, b);
 }
 
 // A byte of pasted text: typed as it stands, line ends as Enter, other
 // controls left out so that a paste can never act as a sequence.
-void paste_text(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
-  const bool after_cr = d.paste_cr;
-  d.paste_cr = b == 0x0D;
+void paste_text(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
+  const bool after_cr = decoder.paste_cr;
+  decoder.paste_cr = b == 0x0D;
   if (b == 0x0D || (b == 0x0A && !after_cr))
     out.key(pc::key::enter);
   else if (b == 0x09)
@@ -547,61 +549,61 @@ void paste_text(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
     emit_plain_byte(out, b);
 }
 
-void paste_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
+void paste_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
   if (b == paste_end_marker[0]) {
-    d.state = State::paste_end;
-    d.length = 1;
-  } else if (b >= 0x80 && d.charset == Charset::cp437) {
+    decoder.state = State::paste_end;
+    decoder.length = 1;
+  } else if (b >= 0x80 && decoder.charset == Charset::cp437) {
     emit_character(out, pc::cp437_to_unicode(b), 0);
   } else if (b >= 0xC0) {
-    start_utf8(d, b, State::paste_utf8);
+    start_utf8(decoder, b, State::paste_utf8);
   } else {
-    paste_text(d, out, b);
+    paste_text(decoder, out, b);
   }
 }
 
-void paste_end_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
-  if (b == paste_end_marker[d.length]) {
-    if (++d.length == sizeof paste_end_marker)
-      go_ground(d);
+void paste_end_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
+  if (b == paste_end_marker[decoder.length]) {
+    if (++decoder.length == sizeof paste_end_marker)
+      go_ground(decoder);
     return;
   }
   // Not the end after all: what matched so far was pasted text, ESC and all.
-  const std::uint8_t matched = d.length;
-  d.state = State::paste;
-  d.length = 0;
+  const std::uint8_t matched = decoder.length;
+  decoder.state = State::paste;
+  decoder.length = 0;
   for (std::uint8_t i = 1; i < matched; ++i)
-    paste_text(d, out, paste_end_marker[i]);
-  paste_byte(d, out, b);
+    paste_text(decoder, out, paste_end_marker[i]);
+  paste_byte(decoder, out, b);
 }
 
-void feed_byte(KeyDecoder& d, const Emitter& out, std::uint8_t b) {
-  switch (d.state) {
+void feed_byte(KeyDecoder& decoder, const Emitter& out, std::uint8_t b) {
+  switch (decoder.state) {
     case State::ground:
-      ground_byte(d, out, b);
+      ground_byte(decoder, out, b);
       return;
     case State::utf8:
     case State::paste_utf8:
-      utf8_byte(d, out, b);
+      utf8_byte(decoder, out, b);
       return;
     case State::escape:
-      escape_byte(d, out, b);
+      escape_byte(decoder, out, b);
       return;
     case State::csi:
     case State::ss3:
-      sequence_byte(d, out, b);
+      sequence_byte(decoder, out, b);
       return;
     case State::string:
-      string_byte(d, out, b);
+      string_byte(decoder, out, b);
       return;
     case State::string_escape:
-      string_escape_byte(d, out, b);
+      string_escape_byte(decoder, out, b);
       return;
     case State::paste:
-      paste_byte(d, out, b);
+      paste_byte(decoder, out, b);
       return;
     case State::paste_end:
-      paste_end_byte(d, out, b);
+      paste_end_byte(decoder, out, b);
       return;
   }
 }

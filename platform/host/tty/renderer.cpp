@@ -66,19 +66,19 @@ std::uint16_t build_want(CellLook want[cell_count], const ScreenImage& image,
 }
 
 // The colours used that the terminal does not hold yet, set in the form it takes.
-void encode_palette(Renderer& r, const ScreenImage& image, std::uint16_t used, char*& p) {
+void encode_palette(Renderer& renderer, const ScreenImage& image, std::uint16_t used, char*& p) {
   std::uint16_t stale = 0;
   for (int c = 0; c < 16; ++c) {
-    const bool set =
-        (r.palette_set >> c & 1) != 0 && std::memcmp(r.palette_rgb[c], image.rgb[c], 3) == 0;
+    const bool set = (renderer.palette_set >> c & 1) != 0 &&
+                     std::memcmp(renderer.palette_rgb[c], image.rgb[c], 3) == 0;
     if ((used >> c & 1) != 0 && !set)
       stale = static_cast<std::uint16_t>(stale | 1u << c);
   }
-  p = put_palette(p, image.rgb, stale, r.traits.palette_form);
-  r.palette_set |= stale;
+  p = put_palette(p, image.rgb, stale, renderer.traits.palette_form);
+  renderer.palette_set |= stale;
   for (int c = 0; c < 16; ++c) {
     if ((stale >> c & 1) != 0)
-      std::memcpy(r.palette_rgb[c], image.rgb[c], 3);
+      std::memcpy(renderer.palette_rgb[c], image.rgb[c], 3);
   }
 }
 
@@ -153,48 +153,48 @@ bool erase_pays(const CellLook* want, int cells, const Changed& changed, std::ui
 
 // Erases the whole screen, to `background` where it is a colour: the
 // terminal's own background is not known, so otherwise every cell gets drawn.
-void encode_erased_screen(Encoder& e, CellLook* shown, std::uint32_t background) {
+void encode_erased_screen(Encoder& encoder, CellLook* shown, std::uint32_t background) {
   CellLook erased{no_colour, background, space};
   if (background != no_colour) {
-    set_sgr(e, no_colour, background);
-    e.p = put_text(e.p, "\x1b[2J");
+    set_sgr(encoder, no_colour, background);
+    encoder.p = put_text(encoder.p, "\x1b[2J");
   } else {
-    e.p = put_text(e.p, "\x1b[0m\x1b[2J");
-    e.fg = no_colour;
-    e.bg = no_colour;
+    encoder.p = put_text(encoder.p, "\x1b[0m\x1b[2J");
+    encoder.fg = no_colour;
+    encoder.bg = no_colour;
     erased = {no_colour, no_colour, 0};
   }
-  if (!e.erase_keeps_cursor)
-    e.cursor_row = e.cursor_column = -1;
+  if (!encoder.erase_keeps_cursor)
+    encoder.cursor_row = encoder.cursor_column = -1;
   for (int i = 0; i < cell_count; ++i)
     shown[i] = erased;
 }
 
 // Whether writing again the unchanged cells from the cursor to `column` of
 // its row, with their colours, takes no more bytes than `move`.
-bool refill_is_shorter(const Encoder& e, int row, int column, const CursorMove& move) {
-  const int from = e.cursor_column;
-  if (e.cursor_row != row || from < 0 || from >= column || column - from > refill_reach)
+bool refill_is_shorter(const Encoder& encoder, int row, int column, const CursorMove& move) {
+  const int from = encoder.cursor_column;
+  if (encoder.cursor_row != row || from < 0 || from >= column || column - from > refill_reach)
     return false;
-  return refill_cost(e, row, column) <= move.length;
+  return refill_cost(encoder, row, column) <= move.length;
 }
 
 // A row drawn left to right.
-void encode_row(Encoder& e, int row, const bool changed[columns]) {
+void encode_row(Encoder& encoder, int row, const bool changed[columns]) {
   const int row_start = row * columns;
-  const CellLook* want = e.want + row_start;
-  const CellLook* shown = e.shown + row_start;
+  const CellLook* want = encoder.want + row_start;
+  const CellLook* shown = encoder.shown + row_start;
   int c = 0;
   while (true) {
     while (c < columns && !changed[c])
       ++c;
     if (c == columns)
       return;
-    if (e.cursor_row != row || e.cursor_column != c) {
-      const CursorMove move = cursor_move(e, row, c);
-      cross_gap(e, row, c, refill_is_shorter(e, row, c, move), move);
+    if (encoder.cursor_row != row || encoder.cursor_column != c) {
+      const CursorMove move = cursor_move(encoder, row, c);
+      cross_gap(encoder, row, c, refill_is_shorter(encoder, row, c, move), move);
     }
-    if (e.erase_fills_colour && is_blank(want[c])) {
+    if (encoder.erase_fills_colour && is_blank(want[c])) {
       // A blank run is erased rather than written where that is shorter;
       // it need only reach the last cell in it that changes.
       int run = 1;
@@ -205,12 +205,12 @@ void encode_row(Encoder& e, int row, const bool changed[columns]) {
         ++run;
       }
       if (reach >= erase_run_cells) {
-        erase_cells(e, row_start + c, reach);
+        erase_cells(encoder, row_start + c, reach);
         c += reach;
         continue;
       }
     }
-    put_cell(e, row_start + c);
+    put_cell(encoder, row_start + c);
     ++c;
   }
 }
@@ -219,7 +219,7 @@ void encode_row(Encoder& e, int row, const bool changed[columns]) {
 // the colours SGR holds or in those of the row's first cell to draw, and
 // the shortest kept; each leaves the row as it should look, which is then
 // what the terminal shows.
-void encode_cells(Encoder& e, CellLook* shown, int drawn_rows, const Changed& changed) {
+void encode_cells(Encoder& encoder, CellLook* shown, int drawn_rows, const Changed& changed) {
   constexpr std::size_t row_capacity = 8192;
   char by_colour[row_capacity];
   for (int row = 0; row < drawn_rows; ++row) {
@@ -228,54 +228,54 @@ void encode_cells(Encoder& e, CellLook* shown, int drawn_rows, const Changed& ch
       any = any || changed[row][c];
     if (!any)
       continue;
-    Encoder a = e;
+    Encoder a = encoder;
     encode_row(a, row, changed[row]);
     send_copies(a);
-    const auto a_length = static_cast<std::size_t>(a.p - e.p);
-    if (a_length > row_colour_trial_bytes && a.colour_changes - e.colour_changes >= 2) {
+    const auto a_length = static_cast<std::size_t>(a.p - encoder.p);
+    if (a_length > row_colour_trial_bytes && a.colour_changes - encoder.colour_changes >= 2) {
       int first_changed = 0;
       while (!changed[row][first_changed])
         ++first_changed;
       // Where the colours SGR holds suit that cell, the two are one.
-      const bool one_way = suits(e, e.want[row * columns + first_changed]);
+      const bool one_way = suits(encoder, encoder.want[row * columns + first_changed]);
       std::size_t shortest = a_length;
       for (const int first : {-1, first_changed}) {
         if (first >= 0 && one_way)
           break;
-        Encoder b = e;
+        Encoder b = encoder;
         b.p = by_colour;
         encode_row_by_colour(b, row, changed[row], first);
         send_copies(b);
         const auto b_length = static_cast<std::size_t>(b.p - by_colour);
         if (b_length < shortest) {
           shortest = b_length;
-          std::memcpy(e.p, by_colour, b_length);
-          b.p = e.p + b_length;
+          std::memcpy(encoder.p, by_colour, b_length);
+          b.p = encoder.p + b_length;
           a = b;
         }
       }
     }
-    e = a;
-    std::memcpy(shown + row * columns, e.want + row * columns, columns * sizeof *shown);
+    encoder = a;
+    std::memcpy(shown + row * columns, encoder.want + row * columns, columns * sizeof *shown);
   }
 }
 
-void encode_cursor(Renderer& r, const ScreenImage& image, char*& p) {
+void encode_cursor(Renderer& renderer, const ScreenImage& image, char*& p) {
   if (image.cursor_visible) {
-    const CursorMove move =
-        cursor_move(r.cursor_row, r.cursor_column, image.cursor_row, image.cursor_column, r.top,
-                    r.left, r.traits.line_feed_keeps_column);
+    const CursorMove move = cursor_move(renderer.cursor_row, renderer.cursor_column,
+                                        image.cursor_row, image.cursor_column, renderer.top,
+                                        renderer.left, renderer.traits.line_feed_keeps_column);
     std::memcpy(p, move.bytes, static_cast<std::size_t>(move.length));
     p += move.length;
-    r.cursor_row = image.cursor_row;
-    r.cursor_column = image.cursor_column;
-    if (r.cursor_state != 1) {
+    renderer.cursor_row = image.cursor_row;
+    renderer.cursor_column = image.cursor_column;
+    if (renderer.cursor_state != 1) {
       p = put_text(p, "\x1b[?25h");
-      r.cursor_state = 1;
+      renderer.cursor_state = 1;
     }
-  } else if (r.cursor_state != 0) {
+  } else if (renderer.cursor_state != 0) {
     p = put_text(p, "\x1b[?25l");
-    r.cursor_state = 0;
+    renderer.cursor_state = 0;
   }
 }
 
@@ -283,22 +283,23 @@ void encode_cursor(Renderer& r, const ScreenImage& image, char*& p) {
 // terminal has them, or else drawn with the cursor out of sight, so it is
 // not seen running across the screen; a palette alone changes at once. The
 // frame becomes r.out[r.start, end).
-void bracket_frame(Renderer& r, char* end, bool drew) {
+void bracket_frame(Renderer& renderer, char* end, bool drew) {
   const char* begin = "";
   const char* finish = "";
-  if (drew && static_cast<std::size_t>(end - (r.out + frame_prefix)) > synchronized_threshold) {
-    if (r.traits.synchronized_output) {
+  if (drew &&
+      static_cast<std::size_t>(end - (renderer.out + frame_prefix)) > synchronized_threshold) {
+    if (renderer.traits.synchronized_output) {
       begin = "\x1b[?2026h";
       finish = "\x1b[?2026l";
-    } else if (r.cursor_state == 1) {
+    } else if (renderer.cursor_state == 1) {
       begin = "\x1b[?25l";
       finish = "\x1b[?25h";
     }
   }
-  r.start = frame_prefix - std::strlen(begin);
-  std::memcpy(r.out + r.start, begin, std::strlen(begin));
+  renderer.start = frame_prefix - std::strlen(begin);
+  std::memcpy(renderer.out + renderer.start, begin, std::strlen(begin));
   end = put_text(end, finish);
-  r.size = static_cast<std::size_t>(end - (r.out + r.start));
+  renderer.size = static_cast<std::size_t>(end - (renderer.out + renderer.start));
 }
 
 }  // namespace
@@ -439,42 +440,42 @@ void renderer_place(Renderer& renderer, int top, int left, int drawn_rows) {
   renderer_invalidate(renderer);
 }
 
-std::size_t render_frame(Renderer& r, const ScreenImage& image) {
+std::size_t render_frame(Renderer& renderer, const ScreenImage& image) {
   CellLook want[cell_count];
-  const std::uint16_t used = build_want(want, image, r.traits);
-  char* const body = r.out + frame_prefix;
+  const std::uint16_t used = build_want(want, image, renderer.traits);
+  char* const body = renderer.out + frame_prefix;
   char* cells_start = body;
-  if (r.traits.palette)
-    encode_palette(r, image, used, cells_start);
-  Encoder e{.depth = r.traits.palette ? ColourDepth::ansi16 : r.traits.depth,
-            .erase_fills_colour = r.traits.erase_fills_colour,
-            .repeat = r.traits.repeat,
-            .line_feed_keeps_column = r.traits.line_feed_keeps_column,
-            .erase_keeps_cursor = r.traits.erase_keeps_cursor,
-            .encode_glyph = r.traits.encode_glyph,
-            .shown = r.shown,
-            .want = want,
-            .p = cells_start,
-            .cursor_row = r.cursor_row,
-            .cursor_column = r.cursor_column,
-            .fg = r.sgr_fg,
-            .bg = r.sgr_bg,
-            .colour_changes = 0,
-            .top = r.top,
-            .left = r.left};
-  const int cells = r.rows * columns;
+  if (renderer.traits.palette)
+    encode_palette(renderer, image, used, cells_start);
+  Encoder encoder{.depth = renderer.traits.palette ? ColourDepth::ansi16 : renderer.traits.depth,
+                  .erase_fills_colour = renderer.traits.erase_fills_colour,
+                  .repeat = renderer.traits.repeat,
+                  .line_feed_keeps_column = renderer.traits.line_feed_keeps_column,
+                  .erase_keeps_cursor = renderer.traits.erase_keeps_cursor,
+                  .encode_glyph = renderer.traits.encode_glyph,
+                  .shown = renderer.shown,
+                  .want = want,
+                  .p = cells_start,
+                  .cursor_row = renderer.cursor_row,
+                  .cursor_column = renderer.cursor_column,
+                  .fg = renderer.sgr_fg,
+                  .bg = renderer.sgr_bg,
+                  .colour_changes = 0,
+                  .top = renderer.top,
+                  .left = renderer.left};
+  const int cells = renderer.rows * columns;
   // The screen is erased first when nothing it shows is known, when the PC's
   // is erased, or when that draws a new screen in fewer bytes; erasing to a
   // colour needs a terminal that erases in colour and whose screen is the
   // PC's. An erased screen is erased on the terminal whatever it costs:
   // spaces written over glyphs can leave the edges some fonts draw past a
   // cell (xterm's shades) on the cells beside, which erasing clears.
-  const bool erase_in_colour = r.traits.erase_fills_colour && r.traits.exact_fit;
+  const bool erase_in_colour = renderer.traits.erase_fills_colour && renderer.traits.exact_fit;
   Changed changed;
-  bool erase_first = !r.valid;
+  bool erase_first = !renderer.valid;
   std::uint32_t background = no_colour;
-  if (r.valid) {
-    const int changed_count = mark_changed(r.shown, want, cells, changed);
+  if (renderer.valid) {
+    const int changed_count = mark_changed(renderer.shown, want, cells, changed);
     if (changed_count > 0 && is_erased(want, cells) && !image_has_blink(image)) {
       erase_first = true;
       background = erase_in_colour ? want[0].bg : no_colour;
@@ -486,19 +487,19 @@ std::size_t render_frame(Renderer& r, const ScreenImage& image) {
     background = dominant_blank_background(want, cells);
   }
   if (erase_first) {
-    encode_erased_screen(e, r.shown, background);
-    mark_changed(r.shown, want, cells, changed);
+    encode_erased_screen(encoder, renderer.shown, background);
+    mark_changed(renderer.shown, want, cells, changed);
   }
-  encode_cells(e, r.shown, r.rows, changed);
-  r.valid = true;
-  r.cursor_row = e.cursor_row;
-  r.cursor_column = e.cursor_column;
-  r.sgr_fg = e.fg;
-  r.sgr_bg = e.bg;
-  char* end = e.p;
-  encode_cursor(r, image, end);
-  bracket_frame(r, end, e.p != cells_start);
-  return r.size;
+  encode_cells(encoder, renderer.shown, renderer.rows, changed);
+  renderer.valid = true;
+  renderer.cursor_row = encoder.cursor_row;
+  renderer.cursor_column = encoder.cursor_column;
+  renderer.sgr_fg = encoder.fg;
+  renderer.sgr_bg = encoder.bg;
+  char* end = encoder.p;
+  encode_cursor(renderer, image, end);
+  bracket_frame(renderer, end, encoder.p != cells_start);
+  return renderer.size;
 }
 
 }  // namespace host::tty

@@ -13,51 +13,51 @@ constexpr int columns = pc::screen_columns;
 // glyph whose copies are held back.
 enum class Crossing : std::uint8_t { move, spaces, copies };
 
-void put_stand_in(Encoder& e, int column, Crossing crossing) {
+void put_stand_in(Encoder& encoder, int column, Crossing crossing) {
   if (crossing == Crossing::copies) {
-    ++e.copies;
+    ++encoder.copies;
   } else {
-    send_copies(e);
-    *e.p++ = ' ';
+    send_copies(encoder);
+    *encoder.p++ = ' ';
   }
-  e.cursor_column = column + 1;
+  encoder.cursor_column = column + 1;
 }
 
-void cross(Encoder& e, int row, int column, const bool pending[columns], Crossing crossing,
+void cross(Encoder& encoder, int row, int column, const bool pending[columns], Crossing crossing,
            const CursorMove& move) {
   if (crossing == Crossing::move) {
-    cross_gap(e, row, column, false, move);
+    cross_gap(encoder, row, column, false, move);
     return;
   }
-  for (int f = e.cursor_column; f < column; ++f) {
+  for (int f = encoder.cursor_column; f < column; ++f) {
     if (pending[f])
-      put_stand_in(e, f, crossing);
+      put_stand_in(encoder, f, crossing);
     else
-      put_cell(e, row * columns + f);
+      put_cell(encoder, row * columns + f);
   }
 }
 
 // The crossing to `column` that, with that cell, takes the fewest bytes; of
 // equals, the move. Cells can be written only where they are right on the
 // screen in colours that suit them, or drawn by a later pass.
-Crossing shortest_crossing(const Encoder& e, int row, int column, const bool pending[columns],
+Crossing shortest_crossing(const Encoder& encoder, int row, int column, const bool pending[columns],
                            const CursorMove& move) {
-  const int from = e.cursor_column;
-  if (e.cursor_row != row || from < 0 || from >= column)
+  const int from = encoder.cursor_column;
+  if (encoder.cursor_row != row || from < 0 || from >= column)
     return Crossing::move;
-  const CellLook* want = e.want + row * columns;
+  const CellLook* want = encoder.want + row * columns;
   for (int f = from; f < column; ++f) {
-    if (!pending[f] && !suits(e, want[f]))
+    if (!pending[f] && !suits(encoder, want[f]))
       return Crossing::move;
   }
   Crossing best = Crossing::move;
   long fewest = -1;
   for (const Crossing crossing : {Crossing::move, Crossing::spaces, Crossing::copies}) {
-    if (crossing == Crossing::copies && e.repeated == nullptr)
+    if (crossing == Crossing::copies && encoder.repeated == nullptr)
       continue;
     // Enough for a row of glyphs in the colours SGR holds.
     char bytes[columns * 8];
-    Encoder tried = e;
+    Encoder tried = encoder;
     tried.p = bytes;
     cross(tried, row, column, pending, crossing, move);
     put_cell(tried, row * columns + column);
@@ -76,9 +76,10 @@ Crossing shortest_crossing(const Encoder& e, int row, int column, const bool pen
 // art alternating between colours pays a short cursor move where drawing left
 // to right pays a colour sequence; a gap that a later pass draws anyway can
 // be crossed by writing over it.
-void encode_row_by_colour(Encoder& e, int row, const bool changed[columns], int first_colours) {
+void encode_row_by_colour(Encoder& encoder, int row, const bool changed[columns],
+                          int first_colours) {
   const int row_start = row * columns;
-  const CellLook* want = e.want + row_start;
+  const CellLook* want = encoder.want + row_start;
   bool pending[columns];
   int left = 0;
   for (int c = 0; c < columns; ++c) {
@@ -86,27 +87,27 @@ void encode_row_by_colour(Encoder& e, int row, const bool changed[columns], int 
     left += changed[c] ? 1 : 0;
   }
   if (first_colours >= 0)
-    set_sgr(e, want[first_colours].fg, want[first_colours].bg);
+    set_sgr(encoder, want[first_colours].fg, want[first_colours].bg);
   while (left > 0) {
     // The pass begins at the leftmost cell still to draw that the colours
     // suit; failing one, at the leftmost still to draw, in its colours.
     int first = 0;
-    while (first < columns && !(pending[first] && suits(e, want[first])))
+    while (first < columns && !(pending[first] && suits(encoder, want[first])))
       ++first;
     if (first == columns) {
       first = 0;
       while (!pending[first])
         ++first;
-      set_sgr(e, want[first].fg, want[first].bg);
+      set_sgr(encoder, want[first].fg, want[first].bg);
     }
     for (int c = first; c < columns; ++c) {
-      if (!pending[c] || !suits(e, want[c]))
+      if (!pending[c] || !suits(encoder, want[c]))
         continue;
-      if (e.cursor_row != row || e.cursor_column != c) {
-        const CursorMove move = cursor_move(e, row, c);
-        cross(e, row, c, pending, shortest_crossing(e, row, c, pending, move), move);
+      if (encoder.cursor_row != row || encoder.cursor_column != c) {
+        const CursorMove move = cursor_move(encoder, row, c);
+        cross(encoder, row, c, pending, shortest_crossing(encoder, row, c, pending, move), move);
       }
-      put_cell(e, row_start + c);
+      put_cell(encoder, row_start + c);
       pending[c] = false;
       --left;
     }

@@ -60,11 +60,11 @@ void take_request(Option* state, bool allowed, bool on, std::uint8_t yes, std::u
     answers.send(no, option);
 }
 
-void take_option(Telnet& t, std::uint8_t option, Answers& answers) {
+void take_option(Telnet& telnet, std::uint8_t option, Answers& answers) {
   const int i = option_index(option);
-  const bool ours = t.verb == do_ || t.verb == dont;
-  const bool on = t.verb == do_ || t.verb == will;
-  Option* state = i < 0 ? nullptr : ours ? &t.ours[i] : &t.theirs[i];
+  const bool ours = telnet.verb == do_ || telnet.verb == dont;
+  const bool on = telnet.verb == do_ || telnet.verb == will;
+  Option* state = i < 0 ? nullptr : ours ? &telnet.ours[i] : &telnet.theirs[i];
   const bool allowed = i >= 0 && (ours || caller_may[i]);
   if (ours)
     take_request(state, allowed, on, will, wont, option, answers);
@@ -74,62 +74,63 @@ void take_option(Telnet& t, std::uint8_t option, Answers& answers) {
 
 }  // namespace
 
-std::size_t telnet_open(Telnet& t, std::uint8_t* out) {
-  t = Telnet{};
+std::size_t telnet_open(Telnet& telnet, std::uint8_t* out) {
+  telnet = Telnet{};
   Answers requests{out, 0};
   for (int i = 0; i < Telnet::options; ++i) {
-    t.ours[i] = Option::asked;
+    telnet.ours[i] = Option::asked;
     requests.send(will, option_codes[i]);
     if (caller_may[i]) {
-      t.theirs[i] = Option::asked;
+      telnet.theirs[i] = Option::asked;
       requests.send(do_, option_codes[i]);
     }
   }
   return requests.size;
 }
 
-std::size_t telnet_receive(Telnet& t, const std::uint8_t* in, std::size_t count, std::uint8_t* data,
-                           std::uint8_t* answers_out, std::size_t& answers_size) {
+std::size_t telnet_receive(Telnet& telnet, const std::uint8_t* in, std::size_t count,
+                           std::uint8_t* data, std::uint8_t* answers_out,
+                           std::size_t& answers_size) {
   Answers answers{answers_out, 0};
   std::size_t size = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint8_t b = in[k];
-    switch (t.state) {
+    switch (telnet.state) {
       case State::after_cr:
-        t.state = State::data;
+        telnet.state = State::data;
         if (b == 0 || b == '\n')
           break;
         [[fallthrough]];
       case State::data:
         if (b == iac) {
-          t.state = State::command;
+          telnet.state = State::command;
         } else {
           data[size++] = b;
           if (b == '\r')
-            t.state = State::after_cr;
+            telnet.state = State::after_cr;
         }
         break;
       case State::command:
         if (b == iac) {
           data[size++] = b;
-          t.state = State::data;
+          telnet.state = State::data;
         } else if (b >= will) {
-          t.verb = b;
-          t.state = State::option;
+          telnet.verb = b;
+          telnet.state = State::option;
         } else {
-          t.state = b == sb ? State::subnegotiation : State::data;
+          telnet.state = b == sb ? State::subnegotiation : State::data;
         }
         break;
       case State::option:
-        take_option(t, b, answers);
-        t.state = State::data;
+        take_option(telnet, b, answers);
+        telnet.state = State::data;
         break;
       case State::subnegotiation:
         if (b == iac)
-          t.state = State::subnegotiation_command;
+          telnet.state = State::subnegotiation_command;
         break;
       case State::subnegotiation_command:
-        t.state = b == se ? State::data : State::subnegotiation;
+        telnet.state = b == se ? State::data : State::subnegotiation;
         break;
     }
   }
@@ -137,8 +138,8 @@ std::size_t telnet_receive(Telnet& t, const std::uint8_t* in, std::size_t count,
   return size;
 }
 
-std::size_t telnet_escape(const Telnet& t, const char* in, std::size_t count, char* out) {
-  const bool plain_text = t.ours[option_index(binary)] == Option::off;
+std::size_t telnet_escape(const Telnet& telnet, const char* in, std::size_t count, char* out) {
+  const bool plain_text = telnet.ours[option_index(binary)] == Option::off;
   std::size_t size = 0;
   for (std::size_t k = 0; k < count; ++k) {
     out[size++] = in[k];
