@@ -253,7 +253,10 @@ bool names_cterm(const Params& params) {
   return true;
 }
 
-// The terminal's answers to the host's queries.
+// The terminal's answers to the host's queries. The device attributes
+// answers are also counted, on the way out, by the terminal modes' own
+// small reader (take_awaited_answers), which a signal handler may run: a
+// form of them taken here is to be taken there too.
 void emit_reply(const Emitter& out, const Params& params) {
   if (params.marker == '=' && params.intermediate == 0 && params.final == 'c') {
     out.event(names_cterm(params) ? InputKind::cterm_attributes : InputKind::device_attributes);

@@ -144,7 +144,9 @@ termios raw_from(const termios& user) {
 // Reads the terminal until the answers awaited are in, or overdue; drops
 // all else. Only device attributes answers are awaited, ESC [ ? ... c (or
 // CTerm's ESC [ = ... c), and what comes before them is answered already.
-// Async-signal-safe.
+// Async-signal-safe, so not the key decoder, which knows the same answers
+// (its emit_reply) among all else a terminal sends: an answer of another
+// form taken there is to be counted here too.
 void take_awaited_answers() {
   int left_to_take =
       restore.start_answers.count.exchange(0) + restore.frame_answers.count.exchange(0);
