@@ -145,10 +145,10 @@ void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes
 
 // A run that keeps its last picture leaves it in colours of its own, not in
 // the terminal's sixteen, which the end gives back to the user: it is drawn
-// again so, however long the link takes, when the run ends as it should, so
-// that the screen that stays is the PC's; a run ended at once by a key only
-// where the link takes it within this time. A terminal of sixteen colours
-// has none of its own to draw it in.
+// again in them, however long the link takes, when the run ends as it
+// should, so that the screen that stays is the PC's; a run ended at once by
+// a key only where the link takes it within this time. A terminal of
+// sixteen colours has none of its own to draw it in.
 constexpr std::uint64_t end_at_once_redraw_us = 100'000;
 
 enum class EndRedraw { however_long, at_once };
