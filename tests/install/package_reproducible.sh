@@ -4,10 +4,10 @@
 # zones, with the tests off and an address for bugs given as a release gives
 # it: the two packages are the same bytes, and name the address as their
 # Homepage, in their README and in the man pages' REPORTING BUGS. The first
-# is kept in OUT for package_lintian.
-# Usage: package_reproducible.sh source_dir cxx out_dir
+# is kept in OUT for package_lintian; each build runs JOBS compiles at once.
+# Usage: package_reproducible.sh source_dir cxx out_dir jobs
 set -uo pipefail
-source=$1 cxx=$2 out=$3
+source=$1 cxx=$2 out=$3 jobs=$4
 rm -rf "$out"
 . "$(dirname "$0")/from_commit.sh"
 from_commit package_reproducible "$source"
@@ -20,7 +20,7 @@ bugs=https://bugs.example.org/litpack
 pack() {
   local dir=$1
   git clone -q "$source" "$dir" || { echo "FAIL: git clone into $dir" >&2; exit 1; }
-  (umask "$2" && cd "$dir" && TZ=$3 make package BUILD=build CXX="$cxx" \
+  (umask "$2" && cd "$dir" && TZ=$3 make package BUILD=build JOBS="$jobs" CXX="$cxx" \
     CMAKE_FLAGS="-DBUILD_TESTING=OFF -DLITPACK_BUG_URL=$bugs") \
     >"$scratch/make.log" 2>&1
   local status=$?
