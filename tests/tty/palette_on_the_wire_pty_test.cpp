@@ -1,9 +1,9 @@
 // The terminal host on a pseudo-terminal whose far side plays a terminal
 // behind a link (far_terminal.h): the PC's palette set in the terminal's own
 // sixteen colours where it shows them set, in the form it takes, and its own
-// put back on every way out, nothing changed where it does not; no answer
-// left for the shell after Ctrl+C; and at 9600 bit/s, never more than about
-// a frame in the link.
+// put back on every way out, those first set late too, nothing changed
+// where it does not; no answer left for the shell after Ctrl+C; and at 9600
+// bit/s, never more than about a frame in the link.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -340,6 +340,44 @@ TEST(PaletteOnTheWire, EveryWayOutPutsTheTerminalsPaletteBack) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_code) << status;
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
+    }
+    EXPECT_TRUE(palette_put_back(terminal.arrived));
+  }
+}
+
+// A first picture of two colours, then once "g" is typed one of every
+// colour; the end once "q" is.
+void colours_on_key() {
+  for (int column = 0; column < 16; ++column)
+    pc::put_cell(0, column, 'A', 0x07);
+  wait_for('g');
+  draw_screen();
+  wait_for('q');
+}
+
+TEST(PaletteOnTheWire, ColoursFirstSetInALaterFrameAreGivenBackToo) {
+  for (const bool ctrl_c : {false, true}) {
+    SCOPED_TRACE(ctrl_c ? "Ctrl+C" : "the end");
+    FarTerminal terminal;
+    terminal.answers_colours = true;
+    ASSERT_TRUE(terminal.start(colours_on_key, EndScreen::keep));
+    pc::power_on();
+    for (int column = 0; column < 16; ++column)
+      pc::put_cell(0, column, 'A', 0x07);
+    ScreenImage first{};
+    image_from_machine(first, false);
+    ASSERT_TRUE(terminal.play_until(
+        [&] { return terminal.screen.mismatch(first, ColourDepth::direct).empty(); }));
+    terminal.type("g");
+    const ScreenImage last = last_image_of_fade_on_key();
+    ASSERT_TRUE(terminal.play_until(
+        [&] { return terminal.screen.mismatch(last, ColourDepth::direct).empty(); }));
+    terminal.type(ctrl_c ? "\x03" : "q");
+    const int status = terminal.play_to_end();
+    if (ctrl_c) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     EXPECT_TRUE(palette_put_back(terminal.arrived));
   }
