@@ -3,7 +3,7 @@
 #include "appform/application_driver.h"
 #include "host/launch/command_line.h"
 #include "host/launch/pack_directory.h"
-#include "host/tty/tty_host.h"
+#include "host/tty/session/tty_host.h"
 
 namespace {
 

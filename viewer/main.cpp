@@ -10,7 +10,7 @@
 #include "host/launch/command_line.h"
 #include "host/launch/pack_directory.h"
 #include "host/launch/put.h"
-#include "host/tty/tty_host.h"
+#include "host/tty/session/tty_host.h"
 #include "pack/pack_source.h"
 #include "pack_menu.h"
 #include "pack_viewer.h"

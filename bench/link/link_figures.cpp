@@ -29,8 +29,8 @@
 
 #include "capture_format.h"
 #include "host/scripted/scripted_host.h"
-#include "host/tty/key_decoder.h"
-#include "host/tty/renderer.h"
+#include "host/tty/input/key_decoder.h"
+#include "host/tty/output/renderer.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "ssh_server.h"

@@ -13,7 +13,7 @@
 #include <deque>
 #include <string>
 
-#include "host/tty/tty_host.h"
+#include "host/tty/session/tty_host.h"
 
 struct HostOnPty {
   pid_t pid = -1;

@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "host/tty/key_decoder.h"
-#include "host/tty/renderer.h"
+#include "host/tty/input/key_decoder.h"
+#include "host/tty/output/renderer.h"
 #include "menu_art.h"
 #include "pc/ansi_console.h"
 #include "pc/byte_view.h"

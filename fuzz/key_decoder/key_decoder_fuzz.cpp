@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "host/tty/key_decoder.h"
+#include "host/tty/input/key_decoder.h"
 #include "pc/byte_view.h"
 #include "pc/keyboard.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/tty/renderer.h"
+#include "host/tty/output/renderer.h"
 #include "renderer_test_support.h"
 #include "vterm_screen.h"
 

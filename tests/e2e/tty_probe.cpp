@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "host/tty/tty_host.h"
+#include "host/tty/session/tty_host.h"
 #include "pc/byte_view.h"
 #include "pc/interrupts.h"
 #include "pc/keyboard.h"

@@ -1,4 +1,4 @@
-#include "host/tty/fade_ends.h"
+#include "host/tty/link/fade_ends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/tty/fade_steps.h"
+#include "host/tty/link/fade_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "host/host.h"
-#include "host/tty/terminal_palette.h"
+#include "host/tty/output/terminal_palette.h"
 #include "osc_palette.h"
 #include "time_scale.h"
 

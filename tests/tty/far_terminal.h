@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "host/tty/tty_host.h"
+#include "host/tty/session/tty_host.h"
 #include "pc/machine.h"
 #include "vterm_screen.h"
 

@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/tty/renderer.h"
-#include "host/tty/terminal_queries.h"
-#include "host/tty/tty_host.h"
+#include "host/tty/output/renderer.h"
+#include "host/tty/link/terminal_answers.h"
+#include "host/tty/session/tty_host.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"
 #include "time_scale.h"

@@ -1,4 +1,4 @@
-#include "host/tty/frame_pacing.h"
+#include "host/tty/link/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

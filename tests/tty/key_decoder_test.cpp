@@ -1,4 +1,4 @@
-#include "host/tty/key_decoder.h"
+#include "host/tty/input/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 
 #include "far_terminal.h"
 #include "host/host.h"
-#include "host/tty/frame_pacing.h"
-#include "host/tty/renderer.h"
-#include "host/tty/terminal_palette.h"
+#include "host/tty/link/frame_pacing.h"
+#include "host/tty/output/renderer.h"
+#include "host/tty/output/terminal_palette.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"

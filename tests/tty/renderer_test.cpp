@@ -1,4 +1,4 @@
-#include "host/tty/renderer.h"
+#include "host/tty/output/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/scripted/scripted_host.h"
-#include "host/tty/terminal_charset.h"
+#include "host/tty/input/terminal_charset.h"
 #include "osc_palette.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"

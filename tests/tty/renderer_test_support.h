@@ -7,7 +7,7 @@
 #include <random>
 #include <string_view>
 
-#include "host/tty/renderer.h"
+#include "host/tty/output/renderer.h"
 #include "pc/machine.h"
 
 namespace host::tty {

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "host/tty/renderer.h"
+#include "host/tty/output/renderer.h"
 #include "menu_art.h"
 #include "pc/ansi_console.h"
 #include "pc/byte_view.h"

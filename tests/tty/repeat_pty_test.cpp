@@ -10,7 +10,7 @@
 #include <string>
 
 #include "far_terminal.h"
-#include "host/tty/renderer.h"
+#include "host/tty/output/renderer.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"

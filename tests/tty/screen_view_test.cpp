@@ -1,7 +1,7 @@
 // The view of the PC's screen in the terminal: where it stands in windows of
 // several sizes, and which row a 24-row window leaves out, judged over whole
 // runs of both programs on every screen they show.
-#include "host/tty/screen_view.h"
+#include "host/tty/output/screen_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/tty/session_limits.h"
+#include "host/tty/session/session_limits.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "far_terminal.h"
 #include "host/host.h"
-#include "host/tty/renderer.h"
+#include "host/tty/output/renderer.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/power_on.h"

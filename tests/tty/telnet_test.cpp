@@ -1,4 +1,4 @@
-#include "host/tty/telnet.h"
+#include "host/tty/session/telnet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/tty/terminal_kind.h"
+#include "host/tty/session/terminal_kind.h"
 
 #include <gtest/gtest.h>
 

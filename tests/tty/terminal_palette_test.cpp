@@ -1,4 +1,4 @@
-#include "host/tty/terminal_palette.h"
+#include "host/tty/output/terminal_palette.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/tty/renderer.h"
+#include "host/tty/output/renderer.h"
 
 namespace host::tty {
 

@@ -1,0 +1,59 @@
+#include "host/tty/link/fade_steps.h"
+
+#include <cstring>
+
+namespace host::tty {
+namespace {
+
+int at(const FadeSteps& steps, int k) {
+  return (steps.first + k) % FadeSteps::capacity;
+}
+
+}  // namespace
+
+void fade_steps_reset(FadeSteps& steps) {
+  steps.first = 0;
+  steps.count = 0;
+  steps.sent_us = 0;
+  steps.sent_at_us = 0;
+}
+
+bool fade_steps_keep(FadeSteps& steps, const std::uint8_t (&rgb)[16][3], std::uint64_t now_us) {
+  if (steps.count == FadeSteps::capacity ||
+      (steps.count > 0 && now_us - steps.at_us[steps.first] > fade_steps_lag_us)) {
+    fade_steps_reset(steps);
+    return false;
+  }
+  const int k = at(steps, steps.count);
+  std::memcpy(steps.rgb[k], rgb, sizeof rgb);
+  steps.at_us[k] = now_us;
+  ++steps.count;
+  return true;
+}
+
+const std::uint8_t (*fade_steps_newest(const FadeSteps& steps))[3] {
+  return steps.count > 0 ? steps.rgb[at(steps, steps.count - 1)] : nullptr;
+}
+
+const std::uint8_t (*fade_steps_oldest(const FadeSteps& steps))[3] {
+  return steps.count > 0 ? steps.rgb[steps.first] : nullptr;
+}
+
+std::uint64_t fade_steps_due_us(const FadeSteps& steps) {
+  if (steps.count == 0 || steps.sent_us == 0)
+    return 0;
+  const std::uint64_t shown = steps.at_us[steps.first];
+  const std::uint64_t between = shown > steps.sent_at_us ? shown - steps.sent_at_us : 0;
+  return steps.sent_us + between / 2;
+}
+
+void fade_steps_sent(FadeSteps& steps, std::uint64_t now_us) {
+  if (steps.count == 0)
+    return;
+  steps.sent_us = now_us;
+  steps.sent_at_us = steps.at_us[steps.first];
+  steps.first = at(steps, 1);
+  --steps.count;
+}
+
+}  // namespace host::tty

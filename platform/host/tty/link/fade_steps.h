@@ -1,0 +1,44 @@
+// The steps of a fade that the program shows while the link is still busy
+// with a frame before them, as the steps right after a new picture are:
+// rather than skipped, they are kept and shown once the link is free, each
+// at least half as long after the one before as the program took between
+// them, until the screen has caught up. Only where the link carries a step
+// in less than the time between steps, and the screen falls no further
+// behind than a fifth of a second; else steps are skipped.
+#pragma once
+
+#include <cstdint>
+
+#include "host/tty/output/renderer.h"
+
+namespace host::tty {
+
+inline constexpr std::uint64_t fade_steps_lag_us = 200'000;
+
+struct FadeSteps {
+  static constexpr int capacity = 32;
+  std::uint8_t rgb[capacity][16][3];  // the palette of each step kept, oldest first from `first`
+  std::uint64_t at_us[capacity];      // when the program showed it
+  int first;
+  int count;
+  std::uint64_t sent_us;     // when the last step kept went
+  std::uint64_t sent_at_us;  // when the program had shown it
+};
+
+void fade_steps_reset(FadeSteps& steps);
+
+// Keeps the palette `rgb` the program showed at `now_us`; where that would
+// put the screen too far behind, or no more fit, the steps kept are dropped
+// instead and false answered.
+bool fade_steps_keep(FadeSteps& steps, const std::uint8_t (&rgb)[16][3], std::uint64_t now_us);
+
+// The newest palette kept, or null.
+const std::uint8_t (*fade_steps_newest(const FadeSteps& steps))[3];
+
+// The oldest palette kept, or null; when it may go; and dropping it once
+// sent at `now_us`.
+const std::uint8_t (*fade_steps_oldest(const FadeSteps& steps))[3];
+std::uint64_t fade_steps_due_us(const FadeSteps& steps);
+void fade_steps_sent(FadeSteps& steps, std::uint64_t now_us);
+
+}  // namespace host::tty

@@ -1,0 +1,170 @@
+#include "host/tty/link/terminal_answers.h"
+
+#include <cstdint>
+
+#include "host/tty/link/frame_pacing.h"
+#include "host/tty/output/terminal_palette.h"
+#include "host/tty/session/monotonic_clock.h"
+#include "host/tty/session/terminal_device.h"
+#include "host/tty/session/terminal_kind.h"
+#include "host/tty/session/terminal_modes.h"
+
+namespace host::tty {
+namespace {
+
+// Whether the terminal repeats a glyph (REP): a glyph written at the start
+// of the second row and repeated once leaves the cursor in the row's third
+// column where it does, in its second where it does not. The glyph is one
+// of three bytes, as the boxes and blocks are, since some terminals (tmux
+// 3.3) repeat only ASCII; a blank one, the braille cell without dots. Not
+// the first row, whose reports read as F3 with Shift or Alt. The first
+// frame erases the screen, the two glyphs with it.
+constexpr std::string_view repeat_query = "\x1b[2H\xe2\xa0\x80\x1b[b\x1b[6n";
+constexpr std::uint16_t repeat_query_row = 2;
+constexpr std::uint16_t column_after_repeat = 3;
+
+// SyncTERM's terminal: a BBS terminal, whatever its environment said, unless
+// the command line said otherwise; its blink attribute is made the bright
+// backgrounds' bit, as a PC's could be.
+void use_cterm(TtyHost& host) {
+  TerminalTraits& traits = host.presenter.renderer.traits;
+  if (!host.charset_named && host.decoder.charset != Charset::cp437) {
+    const TerminalKind kind =
+        with_charset({true, traits.depth, traits.erase_fills_colour, false, host.decoder.charset},
+                     Charset::cp437);
+    traits.depth = kind.depth;
+    traits.encode_glyph = glyph_encoding(kind.charset);
+    traits.line_feed_keeps_column = kind.line_feed_keeps_column;
+    traits.erase_keeps_cursor = kind.erase_keeps_cursor;
+    decoder_set_charset(host.decoder, kind.charset);
+    clear_instead_of_alternate_screen(host.modes);
+    // An answer later than the start waits for finds frames drawn in UTF-8.
+    renderer_invalidate(host.presenter.renderer);
+  }
+  if (traits.depth == ColourDepth::ansi_bbs) {
+    turn_on_mode(host.modes, host.device, TerminalMode::bright_backgrounds);
+    traits.bright_backgrounds = true;
+  }
+}
+
+// A terminal of one row would report its first, which reads as a key.
+bool has_repeat_query_row(const TerminalDevice& device) {
+  int columns = 0;
+  int rows = 0;
+  return !terminal_size(device, columns, rows) || rows >= repeat_query_row;
+}
+
+// All sixteen colours answered while the start waits: whether and how they
+// can be set is asked next, the probe's colours to be given back from now
+// on, and the device attributes after it tell when its answers are all in.
+void probe_palette(TtyHost& host) {
+  if (host.presenter.user_palette.answered != 0xFFFF || host.palette_probed ||
+      now_us() - host.asked_at_us >= query_wait_ms * 1000)
+    return;
+  host.palette_probed = true;
+  note_colours_set(host.presenter, host.modes, probed_colours);
+  char probe[palette_probe_capacity];
+  write_terminal(host.device, {probe, static_cast<std::size_t>(put_palette_probe(probe) - probe)});
+  write_terminal(host.device, {attributes_query, attributes_query_size});
+  ++host.answers_due_at_start;
+  publish_start_answers(host);
+}
+
+// The probe's answers are in: the run draws in the terminal's colours where
+// it showed them set.
+void take_probe(TtyHost& host) {
+  PaletteForm form{};
+  if (probed_form(host.palette_probe, form))
+    use_palette(host.presenter, host.modes, form);
+}
+
+}  // namespace
+
+void publish_start_answers(const TtyHost& host) {
+  await_start_answers(host.answers_due_at_start - host.start_up_answers,
+                      host.asked_at_us + start_answers_due_us);
+}
+
+void ask_terminal(TtyHost& host, bool modes) {
+  constexpr std::string_view mode_queries = "\x1b[?2026$p\x1b[?1036$p\x1b[?u";
+  const std::string_view attributes{attributes_query, attributes_query_size};
+  host.asked_at_us = now_us();
+  write_terminal(host.device, attributes);
+  host.asked_bytes = 2 * attributes.size();
+  if (modes) {
+    write_terminal(host.device, mode_queries);
+    write_terminal(host.device, {palette_query, palette_query_size});
+    host.asked_bytes += mode_queries.size() + palette_query_size;
+    if (has_repeat_query_row(host.device)) {
+      write_terminal(host.device, repeat_query);
+      host.asked_bytes += repeat_query.size();
+    }
+  }
+  write_terminal(host.device, attributes);
+  host.answers_due_at_start = start_up_answers;
+  publish_start_answers(host);
+}
+
+void take_answer(TtyHost& host, DecodedInput input) {
+  switch (input.kind) {
+    case InputKind::sync_supported:
+      // Large frames are bracketed from now on, so they never tear.
+      host.presenter.renderer.traits.synchronized_output = true;
+      break;
+    case InputKind::kitty_keyboard:
+      turn_on_mode(host.modes, host.device, TerminalMode::kitty_keyboard);
+      break;
+    case InputKind::meta_sends_8bit:
+      // Alt+letter must come as ESC and the letter, as it does elsewhere,
+      // not as a letter with an accent.
+      turn_on_mode(host.modes, host.device, TerminalMode::meta_escape);
+      break;
+    case InputKind::palette_colour:
+      if (host.start_up_answers < host.answers_due_at_start) {
+        take_palette_answer(host.presenter.user_palette, host.palette_probe, input.colour_index,
+                            input.colour);
+        probe_palette(host);
+      }
+      break;
+    case InputKind::cursor_position:
+      if (host.start_up_answers < host.answers_due_at_start &&
+          input.cursor.row == repeat_query_row && input.cursor.column == column_after_repeat)
+        host.presenter.renderer.traits.repeat = true;
+      break;
+    case InputKind::cterm_attributes:
+      if (host.start_up_answers < host.answers_due_at_start)
+        use_cterm(host);
+      [[fallthrough]];
+    case InputKind::device_attributes: {
+      // The time the first answer took, with no other query's bytes before
+      // it, is the link's round trip, which tells a local terminal from a
+      // remote one, and frames wait for the terminal to take the ones
+      // before; after the second, the answers are to the frames' queries.
+      // A lone ESC waits on the link as the answers show it. The probe's
+      // answer, where it went, comes after the second and before any frame's.
+      FramePacing& pacing = host.presenter.pacing;
+      const int answer = host.start_up_answers;
+      if (answer == 0) {
+        host.round_trip_us = now_us() - host.asked_at_us;
+      } else if (answer == 1) {
+        pacing_start(pacing, host.round_trip_us, host.asked_bytes, now_us() - host.asked_at_us);
+      } else if (answer < host.answers_due_at_start) {
+        take_probe(host);
+      } else {
+        pacing_answered(pacing, now_us());
+      }
+      if (answer < host.answers_due_at_start) {
+        ++host.start_up_answers;
+        publish_start_answers(host);
+      }
+      publish_answers_awaited(host.presenter);
+      decoder_set_escape_wait(host.decoder,
+                              escape_wait_for_link(pacing.jitter_us, pacing.bytes_per_s));
+      break;
+    }
+    default:  // sync_unsupported, and what is no answer
+      break;
+  }
+}
+
+}  // namespace host::tty
