@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include "host/tty/link/frame_pacing.h"
+#include "host/tty/output/screen_presenter.h"
 #include "host/tty/output/terminal_palette.h"
 #include "host/tty/session/monotonic_clock.h"
+#include "host/tty/session/palette_restore.h"
 #include "host/tty/session/terminal_device.h"
 #include "host/tty/session/terminal_kind.h"
 #include "host/tty/session/terminal_modes.h"
@@ -27,23 +28,18 @@ constexpr std::uint16_t column_after_repeat = 3;
 // the command line said otherwise; its blink attribute is made the bright
 // backgrounds' bit, as a PC's could be.
 void use_cterm(TtyHost& host) {
-  TerminalTraits& traits = host.presenter.renderer.traits;
+  const TerminalTraits& traits = presenter_traits(host.presenter);
   if (!host.charset_named && host.decoder.charset != Charset::cp437) {
     const TerminalKind kind =
         with_charset({true, traits.depth, traits.erase_fills_colour, false, host.decoder.charset},
                      Charset::cp437);
-    traits.depth = kind.depth;
-    traits.encode_glyph = glyph_encoding(kind.charset);
-    traits.line_feed_keeps_column = kind.line_feed_keeps_column;
-    traits.erase_keeps_cursor = kind.erase_keeps_cursor;
+    presenter_use_charset(host.presenter, kind);
     decoder_set_charset(host.decoder, kind.charset);
     clear_instead_of_alternate_screen(host.modes);
-    // An answer later than the start waits for finds frames drawn in UTF-8.
-    renderer_invalidate(host.presenter.renderer);
   }
   if (traits.depth == ColourDepth::ansi_bbs) {
     turn_on_mode(host.modes, host.device, TerminalMode::bright_backgrounds);
-    traits.bright_backgrounds = true;
+    presenter_use_bright_backgrounds(host.presenter);
   }
 }
 
@@ -58,11 +54,11 @@ bool has_repeat_query_row(const TerminalDevice& device) {
 // can be set is asked next, the probe's colours to be given back from now
 // on, and the device attributes after it tell when its answers are all in.
 void probe_palette(TtyHost& host) {
-  if (host.presenter.user_palette.answered != 0xFFFF || host.palette_probed ||
+  if (host.palette.user.answered != 0xFFFF || host.palette_probed ||
       now_us() - host.asked_at_us >= query_wait_ms * 1000)
     return;
   host.palette_probed = true;
-  note_colours_set(host.presenter, host.modes, probed_colours);
+  palette_restore_add(host.palette, host.modes, probed_colours);
   char probe[palette_probe_capacity];
   write_terminal(host.device, {probe, static_cast<std::size_t>(put_palette_probe(probe) - probe)});
   write_terminal(host.device, {attributes_query, attributes_query_size});
@@ -74,8 +70,8 @@ void probe_palette(TtyHost& host) {
 // it showed them set.
 void take_probe(TtyHost& host) {
   PaletteForm form{};
-  if (probed_form(host.palette_probe, form))
-    use_palette(host.presenter, host.modes, form);
+  if (probed_form(host.palette_probe, form) && presenter_use_palette(host.presenter, form))
+    palette_restore_use_form(host.palette, host.modes, form);
 }
 
 }  // namespace
@@ -109,7 +105,7 @@ void take_answer(TtyHost& host, DecodedInput input) {
   switch (input.kind) {
     case InputKind::sync_supported:
       // Large frames are bracketed from now on, so they never tear.
-      host.presenter.renderer.traits.synchronized_output = true;
+      presenter_use_synchronized_output(host.presenter);
       break;
     case InputKind::kitty_keyboard:
       turn_on_mode(host.modes, host.device, TerminalMode::kitty_keyboard);
@@ -121,7 +117,7 @@ void take_answer(TtyHost& host, DecodedInput input) {
       break;
     case InputKind::palette_colour:
       if (host.start_up_answers < host.answers_due_at_start) {
-        take_palette_answer(host.presenter.user_palette, host.palette_probe, input.colour_index,
+        take_palette_answer(host.palette.user, host.palette_probe, input.colour_index,
                             input.colour);
         probe_palette(host);
       }
@@ -129,7 +125,7 @@ void take_answer(TtyHost& host, DecodedInput input) {
     case InputKind::cursor_position:
       if (host.start_up_answers < host.answers_due_at_start &&
           input.cursor.row == repeat_query_row && input.cursor.column == column_after_repeat)
-        host.presenter.renderer.traits.repeat = true;
+        presenter_use_repeat(host.presenter);
       break;
     case InputKind::cterm_attributes:
       if (host.start_up_answers < host.answers_due_at_start)
@@ -142,24 +138,23 @@ void take_answer(TtyHost& host, DecodedInput input) {
       // before; after the second, the answers are to the frames' queries.
       // A lone ESC waits on the link as the answers show it. The probe's
       // answer, where it went, comes after the second and before any frame's.
-      FramePacing& pacing = host.presenter.pacing;
       const int answer = host.start_up_answers;
       if (answer == 0) {
         host.round_trip_us = now_us() - host.asked_at_us;
       } else if (answer == 1) {
-        pacing_start(pacing, host.round_trip_us, host.asked_bytes, now_us() - host.asked_at_us);
+        presenter_link_timed(host.presenter, host.round_trip_us, host.asked_bytes,
+                             now_us() - host.asked_at_us);
       } else if (answer < host.answers_due_at_start) {
         take_probe(host);
       } else {
-        pacing_answered(pacing, now_us());
+        presenter_frame_answered(host.presenter, now_us());
       }
       if (answer < host.answers_due_at_start) {
         ++host.start_up_answers;
         publish_start_answers(host);
       }
       publish_answers_awaited(host.presenter);
-      decoder_set_escape_wait(host.decoder,
-                              escape_wait_for_link(pacing.jitter_us, pacing.bytes_per_s));
+      decoder_set_escape_wait(host.decoder, presenter_escape_wait_ms(host.presenter));
       break;
     }
     default:  // sync_unsupported, and what is no answer

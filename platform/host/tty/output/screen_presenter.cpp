@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/screen/blink_clock.h"
+#include "host/tty/input/key_decoder.h"
 #include "host/tty/output/frame_encoder.h"
 #include "host/tty/session/held_signals.h"
 #include "host/tty/session/monotonic_clock.h"
@@ -11,79 +12,76 @@
 namespace host::tty {
 namespace {
 
-void show_notice(ScreenPresenter& p, const TerminalDevice& device) {
+void show_notice(ScreenPresenter& presenter, const TerminalDevice& device) {
   char text[160];
   char* end = put_text(text, "\x1b[0m\x1b[?25l\x1b[H\x1b[2JTerminal too small.\r\nNeeds 80 x ");
   end = put_number(end, static_cast<unsigned>(fewest_rows));
   end = put_text(end, ",\r\nnow ");
-  end = put_number(end, static_cast<unsigned>(p.columns));
+  end = put_number(end, static_cast<unsigned>(presenter.columns));
   end = put_text(end, " x ");
-  end = put_number(end, static_cast<unsigned>(p.rows));
+  end = put_number(end, static_cast<unsigned>(presenter.rows));
   end = put_text(end, ".");
   write_terminal(device, {text, static_cast<std::size_t>(end - text)});
-  p.notice_shown = true;
+  presenter.notice_shown = true;
 }
 
 // The image as the view shows it.
-const ScreenImage& image_in_view(ScreenPresenter& p, const ScreenImage& full) {
-  if (p.view.rows == pc::screen_rows)
+const ScreenImage& image_in_view(ScreenPresenter& presenter, const ScreenImage& full) {
+  if (presenter.view.rows == pc::screen_rows)
     return full;
-  p.hidden = hidden_row({full.cells, full.cursor_row, full.cursor_visible}, p.hidden);
-  p.view_image = full;
-  leave_row_out(p.view_image, p.hidden);
-  return p.view_image;
+  presenter.hidden =
+      hidden_row({full.cells, full.cursor_row, full.cursor_visible}, presenter.hidden);
+  presenter.view_image = full;
+  leave_row_out(presenter.view_image, presenter.hidden);
+  return presenter.view_image;
 }
 
 // The image to send next: the oldest fade step kept, or a fade's end kept
 // back, else the screen as it stands when the terminal does not show it
 // yet; null when nothing is to send.
-const ScreenImage* next_to_send(ScreenPresenter& p) {
-  if (const auto* rgb = fade_steps_oldest(p.fade_steps)) {
-    p.step_image = p.shown_image;
-    std::memcpy(p.step_image.rgb, rgb, sizeof p.step_image.rgb);
-    return &p.step_image;
+const ScreenImage* next_to_send(ScreenPresenter& presenter) {
+  if (const auto* rgb = fade_steps_oldest(presenter.fade_steps)) {
+    presenter.step_image = presenter.shown_image;
+    std::memcpy(presenter.step_image.rgb, rgb, sizeof presenter.step_image.rgb);
+    return &presenter.step_image;
   }
-  if (const ScreenImage* end = fade_end_waiting(p.fade_ends))
+  if (const ScreenImage* end = fade_end_waiting(presenter.fade_ends))
     return end;
-  if (!p.renderer.valid || std::memcmp(&p.image, &p.shown_image, sizeof p.image) != 0)
-    return &p.image;
+  if (!presenter.renderer.valid ||
+      std::memcmp(&presenter.image, &presenter.shown_image, sizeof presenter.image) != 0)
+    return &presenter.image;
   return nullptr;
 }
 
-void give_colours_back_with(const ScreenPresenter& p, TerminalModes& modes) {
-  char restore[palette_restore_capacity];
-  const char* end =
-      put_palette_restore(restore, p.user_palette, p.colours_set, p.renderer.traits.palette_form);
-  restore_palette_with(modes, {restore, static_cast<std::size_t>(end - restore)});
-}
-
-// A frame that sets colours has them added before it goes.
-void note_frame_colours(ScreenPresenter& p, TerminalModes& modes) {
+// A frame that sets colours has them added to what gives them back before
+// it goes.
+void note_frame_colours(const ScreenPresenter& presenter, TerminalModes& modes,
+                        PaletteRestore& palette) {
   std::uint16_t set = 0;
   for (std::uint8_t c = 0; c < 16; ++c) {
-    if ((p.renderer.palette_set >> c & 1) != 0)
+    if ((presenter.renderer.palette_set >> c & 1) != 0)
       set = static_cast<std::uint16_t>(set | 1u << terminal_index(c));
   }
-  note_colours_set(p, modes, set);
+  palette_restore_add(palette, modes, set);
 }
 
 // The bytes a fade step from `from` to the image takes: as the last one
 // did, or before one went, where the terminal's colours are set, those
 // that change; 0 when not known.
-std::uint64_t fade_step_bytes(const ScreenPresenter& p, const std::uint8_t (*from)[3]) {
-  if (p.step_bytes != 0)
-    return p.step_bytes;
-  if (!p.renderer.traits.palette)
+std::uint64_t fade_step_bytes(const ScreenPresenter& presenter, const std::uint8_t (*from)[3]) {
+  if (presenter.step_bytes != 0)
+    return presenter.step_bytes;
+  if (!presenter.renderer.traits.palette)
     return 0;
   std::uint16_t changed = 0;
   for (int c = 0; c < 16; ++c) {
-    if (std::memcmp(p.image.rgb[c], from[c], sizeof from[c]) != 0)
+    if (std::memcmp(presenter.image.rgb[c], from[c], sizeof from[c]) != 0)
       changed = static_cast<std::uint16_t>(changed | 1u << c);
   }
   char sequence[palette_capacity];
-  return static_cast<std::uint64_t>(
-             put_palette(sequence, p.image.rgb, changed, p.renderer.traits.palette_form) -
-             sequence) +
+  return static_cast<std::uint64_t>(put_palette(sequence, presenter.image.rgb, changed,
+                                                presenter.renderer.traits.palette_form) -
+                                    sequence) +
          attributes_query_size;
 }
 
@@ -92,55 +90,57 @@ std::uint64_t fade_step_bytes(const ScreenPresenter& p, const std::uint8_t (*fro
 // less time than the program took since the one before, and no fade's end
 // waits; else any steps kept are dropped, and the screen goes as it stands
 // when it can.
-void keep_fade_step(ScreenPresenter& p, std::uint64_t now) {
-  const ScreenImage& before = p.shown_image;
-  const auto* newest = fade_steps_newest(p.fade_steps);
+void keep_fade_step(ScreenPresenter& presenter, std::uint64_t now) {
+  const ScreenImage& before = presenter.shown_image;
+  const auto* newest = fade_steps_newest(presenter.fade_steps);
   const auto* last_rgb = newest != nullptr ? newest : before.rgb;
-  if (!p.renderer.valid || !same_cells_and_cursor(p.image, before) ||
-      p.image.blink_hidden != before.blink_hidden ||
-      std::memcmp(p.image.rgb, last_rgb, sizeof p.image.rgb) == 0)
+  if (!presenter.renderer.valid || !same_cells_and_cursor(presenter.image, before) ||
+      presenter.image.blink_hidden != before.blink_hidden ||
+      std::memcmp(presenter.image.rgb, last_rgb, sizeof presenter.image.rgb) == 0)
     return;
-  const std::uint64_t between = now - p.last_step_us;
-  p.last_step_us = now;
-  if (p.fade_steps.count == 0 && pacing_ready(p.pacing, now))
+  const std::uint64_t between = now - presenter.last_step_us;
+  presenter.last_step_us = now;
+  if (presenter.fade_steps.count == 0 && pacing_ready(presenter.pacing, now))
     return;
-  const std::uint64_t bytes = fade_step_bytes(p, last_rgb);
-  if (fade_end_waiting(p.fade_ends) != nullptr || bytes == 0 ||
-      pacing_transfer_us(p.pacing, bytes) >= between ||
-      !fade_steps_keep(p.fade_steps, p.image.rgb, now))
-    fade_steps_reset(p.fade_steps);
+  const std::uint64_t bytes = fade_step_bytes(presenter, last_rgb);
+  if (fade_end_waiting(presenter.fade_ends) != nullptr || bytes == 0 ||
+      pacing_transfer_us(presenter.pacing, bytes) >= between ||
+      !fade_steps_keep(presenter.fade_steps, presenter.image.rgb, now))
+    fade_steps_reset(presenter.fade_steps);
 }
 
-void send(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes,
-          const ScreenImage& next, bool final_frame) {
-  p.blink_active = image_has_blink(next);
-  const bool palette_alone = p.renderer.valid && same_cells_and_cursor(next, p.shown_image);
-  std::uint64_t bytes = render_frame(p.renderer, image_in_view(p, next));
-  note_frame_colours(p, modes);
+void send(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes,
+          PaletteRestore& palette, const ScreenImage& next, bool final_frame) {
+  presenter.blink_active = image_has_blink(next);
+  const bool palette_alone =
+      presenter.renderer.valid && same_cells_and_cursor(next, presenter.shown_image);
+  std::uint64_t bytes = render_frame(presenter.renderer, image_in_view(presenter, next));
+  note_frame_colours(presenter, modes, palette);
   if (bytes > 0) {
     // A query is awaited from the moment it goes. It goes in one write with
     // its frame, so that a link that carries writes in packets of its own
     // (ssh) carries the two as one.
     const SignalsHeld held(handled_signal_set());
     static_assert(attributes_query_size <= frame_suffix);
-    Renderer& r = p.renderer;
-    const bool query = !final_frame && pacing_wants_query(p.pacing, now_us());
+    Renderer& renderer = presenter.renderer;
+    const bool query = !final_frame && pacing_wants_query(presenter.pacing, now_us());
     if (query) {
-      std::memcpy(r.out + r.start + r.size, attributes_query, attributes_query_size);
+      std::memcpy(renderer.out + renderer.start + renderer.size, attributes_query,
+                  attributes_query_size);
       bytes += attributes_query_size;
     }
-    write_terminal(device, {r.out + r.start, static_cast<std::size_t>(bytes)});
+    write_terminal(device, {renderer.out + renderer.start, static_cast<std::size_t>(bytes)});
     const std::uint64_t now = now_us();
-    pacing_sent(p.pacing, bytes, query, now);
-    publish_answers_awaited(p);
+    pacing_sent(presenter.pacing, bytes, query, now);
+    publish_answers_awaited(presenter);
     if (palette_alone)
-      p.step_bytes = bytes;
+      presenter.step_bytes = bytes;
   }
-  p.shown_image = next;
-  if (&next == &p.step_image)
-    fade_steps_sent(p.fade_steps, now_us());
-  else if (&next == fade_end_waiting(p.fade_ends))
-    fade_end_sent(p.fade_ends);
+  presenter.shown_image = next;
+  if (&next == &presenter.step_image)
+    fade_steps_sent(presenter.fade_steps, now_us());
+  else if (&next == fade_end_waiting(presenter.fade_ends))
+    fade_end_sent(presenter.fade_ends);
 }
 
 // A run that keeps its last picture leaves it in colours of its own, not in
@@ -153,20 +153,21 @@ constexpr std::uint64_t end_at_once_redraw_us = 100'000;
 
 enum class EndRedraw { however_long, at_once };
 
-bool draw_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
+bool draw_end_in_own_colours(ScreenPresenter& presenter, const TerminalDevice& device,
                              const TerminalModes& modes, const ScreenImage& last,
                              EndRedraw redraw) {
-  const ColourDepth depth = p.renderer.traits.depth;
-  if (!p.renderer.traits.palette || depth == ColourDepth::ansi16 ||
-      depth == ColourDepth::ansi_bbs || !run_keeps_screen(modes) || !p.view.fits)
+  const ColourDepth depth = presenter.renderer.traits.depth;
+  if (!presenter.renderer.traits.palette || depth == ColourDepth::ansi16 ||
+      depth == ColourDepth::ansi_bbs || !run_keeps_screen(modes) || !presenter.view.fits)
     return false;
-  Renderer& end = p.end_renderer;
-  end = p.renderer;
+  Renderer& end = presenter.end_renderer;
+  end = presenter.renderer;
   end.traits.palette = false;
   end.sgr_fg = no_colour;
   end.sgr_bg = no_colour;
-  const std::size_t bytes = render_frame(end, image_in_view(p, last));
-  if (redraw == EndRedraw::at_once && pacing_transfer_us(p.pacing, bytes) > end_at_once_redraw_us)
+  const std::size_t bytes = render_frame(end, image_in_view(presenter, last));
+  if (redraw == EndRedraw::at_once &&
+      pacing_transfer_us(presenter.pacing, bytes) > end_at_once_redraw_us)
     return false;
   write_terminal(device, {end.out + end.start, end.size});
   return true;
@@ -174,118 +175,155 @@ bool draw_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
 
 }  // namespace
 
-void note_colours_set(ScreenPresenter& p, TerminalModes& modes, std::uint16_t colours) {
-  if ((colours & ~p.colours_set) == 0)
-    return;
-  p.colours_set |= colours;
-  give_colours_back_with(p, modes);
+const TerminalTraits& presenter_traits(const ScreenPresenter& presenter) {
+  return presenter.renderer.traits;
 }
 
-void use_palette(ScreenPresenter& p, TerminalModes& modes, PaletteForm form) {
+void presenter_use_charset(ScreenPresenter& presenter, const TerminalKind& kind) {
+  TerminalTraits& traits = presenter.renderer.traits;
+  traits.depth = kind.depth;
+  traits.encode_glyph = glyph_encoding(kind.charset);
+  traits.line_feed_keeps_column = kind.line_feed_keeps_column;
+  traits.erase_keeps_cursor = kind.erase_keeps_cursor;
+  // Frames drawn before were in the other character set.
+  renderer_invalidate(presenter.renderer);
+}
+
+void presenter_use_bright_backgrounds(ScreenPresenter& presenter) {
+  presenter.renderer.traits.bright_backgrounds = true;
+}
+
+void presenter_use_synchronized_output(ScreenPresenter& presenter) {
+  // Large frames are bracketed from now on, so they never tear.
+  presenter.renderer.traits.synchronized_output = true;
+}
+
+void presenter_use_repeat(ScreenPresenter& presenter) {
+  presenter.renderer.traits.repeat = true;
+}
+
+bool presenter_use_palette(ScreenPresenter& presenter, PaletteForm form) {
   // A BBS terminal's sixteen colours are SGR's bold and blink, not 90-97.
-  if (p.renderer.traits.depth == ColourDepth::ansi_bbs)
-    return;
-  p.renderer.traits.palette = true;
-  p.renderer.traits.palette_form = form;
-  renderer_invalidate(p.renderer);
-  give_colours_back_with(p, modes);
+  if (presenter.renderer.traits.depth == ColourDepth::ansi_bbs)
+    return false;
+  presenter.renderer.traits.palette = true;
+  presenter.renderer.traits.palette_form = form;
+  renderer_invalidate(presenter.renderer);
+  return true;
 }
 
-void publish_answers_awaited(const ScreenPresenter& p) {
-  await_answers(pacing_answers_awaited(p.pacing), pacing_answers_overdue_at(p.pacing));
+void presenter_link_timed(ScreenPresenter& presenter, std::uint64_t round_trip_us,
+                          std::uint64_t asked_bytes, std::uint64_t took_us) {
+  pacing_start(presenter.pacing, round_trip_us, asked_bytes, took_us);
 }
 
-void start_presenter(ScreenPresenter& p, const TerminalKind& kind) {
+void presenter_frame_answered(ScreenPresenter& presenter, std::uint64_t now) {
+  pacing_answered(presenter.pacing, now);
+}
+
+std::uint32_t presenter_escape_wait_ms(const ScreenPresenter& presenter) {
+  return escape_wait_for_link(presenter.pacing.jitter_us, presenter.pacing.bytes_per_s);
+}
+
+void publish_answers_awaited(const ScreenPresenter& presenter) {
+  await_answers(pacing_answers_awaited(presenter.pacing),
+                pacing_answers_overdue_at(presenter.pacing));
+}
+
+void start_presenter(ScreenPresenter& presenter, const TerminalKind& kind) {
   TerminalTraits traits{kind.depth, kind.erase_fills_colour, false, false,
                         glyph_encoding(kind.charset)};
   traits.line_feed_keeps_column = kind.line_feed_keeps_column;
   traits.erase_keeps_cursor = kind.erase_keeps_cursor;
-  renderer_reset(p.renderer, traits);
-  pacing_reset(p.pacing);
-  fade_ends_reset(p.fade_ends);
-  fade_steps_reset(p.fade_steps);
+  renderer_reset(presenter.renderer, traits);
+  pacing_reset(presenter.pacing);
+  fade_ends_reset(presenter.fade_ends);
+  fade_steps_reset(presenter.fade_steps);
 }
 
-void measure_terminal(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes) {
-  if (!terminal_size(device, p.columns, p.rows)) {
+void measure_terminal(ScreenPresenter& presenter, const TerminalDevice& device,
+                      TerminalModes& modes) {
+  if (!terminal_size(device, presenter.columns, presenter.rows)) {
     // A terminal that does not say is taken to be large enough.
-    p.columns = pc::screen_columns;
-    p.rows = pc::screen_rows;
+    presenter.columns = pc::screen_columns;
+    presenter.rows = pc::screen_rows;
   }
-  p.view = view_in(p.columns, p.rows);
-  p.notice_shown = false;
-  p.renderer.traits.exact_fit = p.columns == pc::screen_columns && p.rows == p.view.rows;
-  renderer_place(p.renderer, p.view.top, p.view.left, p.view.rows);
-  renderer_invalidate(p.renderer);
-  set_picture_bottom(modes, p.view.top + p.view.rows);
+  presenter.view = view_in(presenter.columns, presenter.rows);
+  presenter.notice_shown = false;
+  presenter.renderer.traits.exact_fit =
+      presenter.columns == pc::screen_columns && presenter.rows == presenter.view.rows;
+  renderer_place(presenter.renderer, presenter.view.top, presenter.view.left, presenter.view.rows);
+  renderer_invalidate(presenter.renderer);
+  set_picture_bottom(modes, presenter.view.top + presenter.view.rows);
 }
 
-void presenter_resume(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes) {
-  pacing_resume(p.pacing);
-  fade_steps_reset(p.fade_steps);
-  p.colours_set = 0;
-  restore_palette_with(modes, {});
-  publish_answers_awaited(p);
-  measure_terminal(p, device, modes);
+void presenter_resume(ScreenPresenter& presenter, const TerminalDevice& device,
+                      TerminalModes& modes) {
+  pacing_resume(presenter.pacing);
+  fade_steps_reset(presenter.fade_steps);
+  publish_answers_awaited(presenter);
+  measure_terminal(presenter, device, modes);
 }
 
-void follow_resize(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes) {
+void follow_resize(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes) {
   if (take_resize())
-    measure_terminal(p, device, modes);
+    measure_terminal(presenter, device, modes);
 }
 
-bool screen_hidden(const ScreenPresenter& p) {
-  return !p.view.fits;
+bool screen_hidden(const ScreenPresenter& presenter) {
+  return !presenter.view.fits;
 }
 
-void present(ScreenPresenter& p, const TerminalDevice& device, TerminalModes& modes,
-             bool final_frame) {
-  follow_resize(p, device, modes);
-  if (!p.view.fits) {
-    if (!p.notice_shown)
-      show_notice(p, device);
+void present(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes,
+             PaletteRestore& palette, bool final_frame) {
+  follow_resize(presenter, device, modes);
+  if (!presenter.view.fits) {
+    if (!presenter.notice_shown)
+      show_notice(presenter, device);
     return;
   }
-  image_from_machine(p.image, !final_frame && blink_hidden_at(now_ms()));
+  image_from_machine(presenter.image, !final_frame && blink_hidden_at(now_ms()));
   // Where nothing blinks, the phase of blinking is no change of the screen.
-  if (p.image.blink_hidden && !image_has_blink(p.image))
-    p.image.blink_hidden = false;
+  if (presenter.image.blink_hidden && !image_has_blink(presenter.image))
+    presenter.image.blink_hidden = false;
   if (final_frame) {
     // The last picture goes at once, and stands for the fades' ends and steps kept.
-    fade_ends_reset(p.fade_ends);
-    fade_steps_reset(p.fade_steps);
-    if (!draw_end_in_own_colours(p, device, modes, p.image, EndRedraw::however_long) &&
-        next_to_send(p) != nullptr)
-      send(p, device, modes, p.image, true);
+    fade_ends_reset(presenter.fade_ends);
+    fade_steps_reset(presenter.fade_steps);
+    if (!draw_end_in_own_colours(presenter, device, modes, presenter.image,
+                                 EndRedraw::however_long) &&
+        next_to_send(presenter) != nullptr)
+      send(presenter, device, modes, palette, presenter.image, true);
     return;
   }
-  fade_ends_take(p.fade_ends, p.image, p.shown_image);
-  keep_fade_step(p, now_us());
+  fade_ends_take(presenter.fade_ends, presenter.image, presenter.shown_image);
+  keep_fade_step(presenter, now_us());
   // The programs test for keys far more often than they change the screen.
   // While the terminal has not taken the last frame the screen waits, and
   // then goes as it stands by then, or as the next fade step kept.
-  p.frame_held = false;
-  while (const ScreenImage* next = next_to_send(p)) {
+  presenter.frame_held = false;
+  while (const ScreenImage* next = next_to_send(presenter)) {
     const std::uint64_t now = now_us();
-    p.frame_held = !pacing_ready(p.pacing, now) ||
-                   (next == &p.step_image && now < fade_steps_due_us(p.fade_steps));
-    publish_answers_awaited(p);
-    if (p.frame_held)
+    presenter.frame_held =
+        !pacing_ready(presenter.pacing, now) ||
+        (next == &presenter.step_image && now < fade_steps_due_us(presenter.fade_steps));
+    publish_answers_awaited(presenter);
+    if (presenter.frame_held)
       return;
-    send(p, device, modes, *next, false);
+    send(presenter, device, modes, palette, *next, false);
   }
 }
 
-void show_end_in_own_colours(ScreenPresenter& p, const TerminalDevice& device,
+void show_end_in_own_colours(ScreenPresenter& presenter, const TerminalDevice& device,
                              const TerminalModes& modes) {
-  draw_end_in_own_colours(p, device, modes, p.shown_image, EndRedraw::at_once);
+  draw_end_in_own_colours(presenter, device, modes, presenter.shown_image, EndRedraw::at_once);
 }
 
-int presenter_timeout_ms(const ScreenPresenter& p, std::uint64_t now) {
-  int timeout = p.blink_active ? ms_to_next_blink(now) : -1;
-  if (p.frame_held) {
-    std::uint64_t wait_us = pacing_wait_us(p.pacing, now * 1000);
-    const std::uint64_t due = fade_steps_due_us(p.fade_steps);
+int presenter_timeout_ms(const ScreenPresenter& presenter, std::uint64_t now) {
+  int timeout = presenter.blink_active ? ms_to_next_blink(now) : -1;
+  if (presenter.frame_held) {
+    std::uint64_t wait_us = pacing_wait_us(presenter.pacing, now * 1000);
+    const std::uint64_t due = fade_steps_due_us(presenter.fade_steps);
     if (due > now * 1000 && due - now * 1000 > wait_us)
       wait_us = due - now * 1000;
     const auto wait = static_cast<int>((wait_us + 999) / 1000);
@@ -295,10 +333,11 @@ int presenter_timeout_ms(const ScreenPresenter& p, std::uint64_t now) {
   return timeout;
 }
 
-int terminal_row_of_pc_cursor(const ScreenPresenter& p) {
+int terminal_row_of_pc_cursor(const ScreenPresenter& presenter) {
   const int row = pc::machine().cursor_row;
   const int pc_row = row < pc::screen_rows ? row : pc::screen_rows - 1;
-  return p.view.top + view_row(pc_row, p.view.rows == pc::screen_rows ? -1 : p.hidden) + 1;
+  return presenter.view.top +
+         view_row(pc_row, presenter.view.rows == pc::screen_rows ? -1 : presenter.hidden) + 1;
 }
 
 }  // namespace host::tty

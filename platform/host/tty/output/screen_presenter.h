@@ -11,6 +11,7 @@
 #include "host/tty/output/renderer.h"
 #include "host/tty/output/screen_view.h"
 #include "host/tty/output/terminal_palette.h"
+#include "host/tty/session/palette_restore.h"
 #include "host/tty/session/terminal_device.h"
 #include "host/tty/session/terminal_kind.h"
 #include "host/tty/session/terminal_modes.h"
@@ -37,10 +38,6 @@ struct ScreenPresenter {
   ScreenImage step_image;          // the screen as sent with the oldest step kept
   std::uint64_t step_bytes = 0;    // the last frame that changed the palette alone, query and all
   std::uint64_t last_step_us = 0;  // when the program last changed the palette alone
-  // The user's colours as the terminal answered for them, and those of the
-  // terminal's the run set since it last gave them back.
-  UserPalette user_palette{};
-  std::uint16_t colours_set = 0;
   // The last picture drawn again in colours of its own, to see whether the
   // link takes it in time.
   Renderer end_renderer;
@@ -54,22 +51,34 @@ void start_presenter(ScreenPresenter& presenter, const TerminalKind& kind);
 void measure_terminal(ScreenPresenter& presenter, const TerminalDevice& device,
                       TerminalModes& modes);
 
-// The terminal answered for all of its sixteen colours (the presenter's
-// user_palette) and takes them set in `form`: the cells are drawn in them
-// from the next frame on, and the PC's palette set in them.
-void use_palette(ScreenPresenter& presenter, TerminalModes& modes, PaletteForm form);
+// What is drawn, as the terminal's answers tell what it can do.
+const TerminalTraits& presenter_traits(const ScreenPresenter& presenter);
+// The terminal reads `kind`'s character set, and draws as such a terminal
+// does; the next frame is drawn whole.
+void presenter_use_charset(ScreenPresenter& presenter, const TerminalKind& kind);
+void presenter_use_bright_backgrounds(ScreenPresenter& presenter);
+void presenter_use_synchronized_output(ScreenPresenter& presenter);
+void presenter_use_repeat(ScreenPresenter& presenter);
+// The terminal answered for all of its sixteen colours and takes them set
+// in `form`: the cells are drawn in them from the next frame on, and the
+// PC's palette set in them. False, and nothing changed, for a BBS terminal.
+bool presenter_use_palette(ScreenPresenter& presenter, PaletteForm form);
 
-// Every way out gives back the terminal's colours the run set (a bit for
-// each), these among them from now on.
-void note_colours_set(ScreenPresenter& presenter, TerminalModes& modes, std::uint16_t colours);
+// The link as the answers time it, for the frames' pace: the start's first
+// answer took `round_trip_us`, its second `took_us` after `asked_bytes`
+// went; a frame's query was answered at `now_us`.
+void presenter_link_timed(ScreenPresenter& presenter, std::uint64_t round_trip_us,
+                          std::uint64_t asked_bytes, std::uint64_t took_us);
+void presenter_frame_answered(ScreenPresenter& presenter, std::uint64_t now_us);
+// How long a lone ESC waits for the rest of a key on this link.
+std::uint32_t presenter_escape_wait_ms(const ScreenPresenter& presenter);
 
 // Tells every way out of the run the answers the frames' queries still
 // await, after the pacing took one.
 void publish_answers_awaited(const ScreenPresenter& presenter);
 
 // After a stop, the terminal taken again: the answers awaited were taken in
-// as it was given back, and the colours the run set put back; the screen is
-// measured and drawn whole.
+// as it was given back; the screen is measured and drawn whole.
 void presenter_resume(ScreenPresenter& presenter, const TerminalDevice& device,
                       TerminalModes& modes);
 
@@ -79,11 +88,13 @@ void follow_resize(ScreenPresenter& presenter, const TerminalDevice& device, Ter
 // Whether the too-small notice stands in for the screen.
 bool screen_hidden(const ScreenPresenter& presenter);
 
-// Shows the image as it stands; the final frame shows blinking text
-// visible, as it stays after the run, and goes at once, with no query after
-// it, in colours of its own where the run keeps its last picture.
+// Shows the image as it stands, the colours a frame sets added to
+// `palette`, which gives them back, before it goes; the final frame shows
+// blinking text visible, as it stays after the run, and goes at once, with
+// no query after it, in colours of its own where the run keeps its last
+// picture.
 void present(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes,
-             bool final_frame = false);
+             PaletteRestore& palette, bool final_frame = false);
 
 // The last picture shown drawn again in colours of its own, as the final
 // frame is, for a run that ends at once: only where the link takes it in a

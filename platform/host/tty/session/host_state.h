@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/tty/input/key_decoder.h"
 #include "host/tty/output/screen_presenter.h"
+#include "host/tty/session/palette_restore.h"
 #include "host/tty/session/session_limits.h"
 #include "host/tty/session/terminal_device.h"
 #include "host/tty/session/terminal_modes.h"
@@ -20,6 +21,7 @@ struct TtyHost {
   TerminalModes modes;
   KeyDecoder decoder;
   ScreenPresenter presenter;
+  PaletteRestore palette;  // what gives the user's colours back
   // The start-up queries: when they were asked, their bytes, how long the
   // first one's answer took, how many of their device attributes answers
   // are due and how many came; whether the colours were probed, and what

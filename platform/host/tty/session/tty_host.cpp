@@ -49,6 +49,8 @@ void resume(TtyHost& host) {
     say_cannot_take_terminal(error);
     std::exit(1);
   }
+  // The colours the run set were put back as the terminal was given back.
+  palette_restore_given_back(host.palette, host.modes);
   presenter_resume(host.presenter, host.device, host.modes);
 }
 
@@ -57,7 +59,7 @@ void show(TtyHost& host, bool final_frame = false) {
   host.device.limit_at_ms = next_limit_at_ms(host.limits);
   if (take_resume() && !terminal_left())
     resume(host);
-  present(host.presenter, host.device, host.modes, final_frame);
+  present(host.presenter, host.device, host.modes, host.palette, final_frame);
 }
 
 // Microseconds to wait at most: `limit_us` (-1: no limit), or less when the
