@@ -20,79 +20,80 @@ constexpr std::uint64_t sample_bytes = 256;
 constexpr std::uint64_t unknown_rate_bytes = 2048;
 constexpr std::uint64_t unknown_rate_bytes_limit = 65'536;
 
-const FramePacing::Sent& oldest(const FramePacing& p) {
-  return p.sent[p.first];
+const FramePacing::Sent& oldest(const FramePacing& pacing) {
+  return pacing.sent[pacing.first];
 }
 
-const FramePacing::Sent& awaited(const FramePacing& p, int k) {
-  return p.sent[(p.first + k) % FramePacing::capacity];
+const FramePacing::Sent& awaited(const FramePacing& pacing, int k) {
+  return pacing.sent[(pacing.first + k) % FramePacing::capacity];
 }
 
-bool is_local(const FramePacing& p) {
-  return p.last_answer_us < local_answer_us;
+bool is_local(const FramePacing& pacing) {
+  return pacing.last_answer_us < local_answer_us;
 }
 
 // The rate the link is taken to have: as measured, or while that is not
 // known, the quickest or the slowest it can be.
-std::uint64_t rate_taken(const FramePacing& p) {
-  if (p.bytes_per_s != 0)
-    return p.bytes_per_s;
-  return is_local(p) ? local_bytes_per_s : p.least_rate;
+std::uint64_t rate_taken(const FramePacing& pacing) {
+  if (pacing.bytes_per_s != 0)
+    return pacing.bytes_per_s;
+  return is_local(pacing) ? local_bytes_per_s : pacing.least_rate;
 }
 
 std::uint64_t transfer_us(std::uint64_t bytes, std::uint64_t bytes_per_s) {
   return bytes * 1'000'000 / bytes_per_s;
 }
 
-std::uint64_t overhead_bytes(const FramePacing& p) {
-  return p.overhead_eighths / 8;
+std::uint64_t overhead_bytes(const FramePacing& pacing) {
+  return pacing.overhead_eighths / 8;
 }
 
 // A frame's time on the link, its overhead included, at `bytes_per_s`.
-std::uint64_t frame_us(const FramePacing& p, std::uint64_t bytes, std::uint64_t bytes_per_s) {
-  return transfer_us(bytes + overhead_bytes(p), bytes_per_s);
+std::uint64_t frame_us(const FramePacing& pacing, std::uint64_t bytes, std::uint64_t bytes_per_s) {
+  return transfer_us(bytes + overhead_bytes(pacing), bytes_per_s);
 }
 
 // When the frame awaited as the k-th will have left the link at the rate
 // taken, with those before it, the first of them starting once the terminal
 // took the one before, at `taken_us`.
-std::uint64_t left_link_at(const FramePacing& p, int k, std::uint64_t taken_us) {
-  const std::uint64_t rate = rate_taken(p);
+std::uint64_t left_link_at(const FramePacing& pacing, int k, std::uint64_t taken_us) {
+  const std::uint64_t rate = rate_taken(pacing);
   std::uint64_t t = taken_us;
   for (int j = 0; j <= k; ++j)
-    t = (awaited(p, j).at_us > t ? awaited(p, j).at_us : t) +
-        frame_us(p, awaited(p, j).bytes, rate);
+    t = (awaited(pacing, j).at_us > t ? awaited(pacing, j).at_us : t) +
+        frame_us(pacing, awaited(pacing, j).bytes, rate);
   return t;
 }
 
 // When the answer awaited as the k-th is overdue: it is due a round trip
 // after its frame left the link, and overdue once as late again, and the margin.
-std::uint64_t overdue_at(const FramePacing& p, int k) {
-  const std::uint64_t at = awaited(p, k).at_us;
-  const std::uint64_t due = left_link_at(p, k, p.last_taken_us) + p.round_trip_us;
+std::uint64_t overdue_at(const FramePacing& pacing, int k) {
+  const std::uint64_t at = awaited(pacing, k).at_us;
+  const std::uint64_t due = left_link_at(pacing, k, pacing.last_taken_us) + pacing.round_trip_us;
   return due + (due - at) + answer_margin_us;
 }
 
-std::uint64_t unanswered_bytes(const FramePacing& p) {
-  std::uint64_t bytes = p.unqueried_bytes;
-  for (int k = 0; k < p.count; ++k)
-    bytes += awaited(p, k).bytes;
+std::uint64_t unanswered_bytes(const FramePacing& pacing) {
+  std::uint64_t bytes = pacing.unqueried_bytes;
+  for (int k = 0; k < pacing.count; ++k)
+    bytes += awaited(pacing, k).bytes;
   return bytes;
 }
 
 // When the frames still awaited, and those sent after them with no query,
 // will have left the link, the first of them starting once the terminal took
 // the one before, at `taken_us`.
-std::uint64_t link_free_after(const FramePacing& p, std::uint64_t taken_us) {
-  std::uint64_t t = p.count > 0 ? left_link_at(p, p.count - 1, taken_us) : taken_us;
-  if (p.unqueried_bytes > 0)
-    t = (p.unqueried_us > t ? p.unqueried_us : t) + frame_us(p, p.unqueried_bytes, p.bytes_per_s);
+std::uint64_t link_free_after(const FramePacing& pacing, std::uint64_t taken_us) {
+  std::uint64_t t = pacing.count > 0 ? left_link_at(pacing, pacing.count - 1, taken_us) : taken_us;
+  if (pacing.unqueried_bytes > 0)
+    t = (pacing.unqueried_us > t ? pacing.unqueried_us : t) +
+        frame_us(pacing, pacing.unqueried_bytes, pacing.bytes_per_s);
   return t;
 }
 
 // Whether the frames sent have left the link by `now_us`, at the rate measured.
-bool link_free_by(const FramePacing& p, std::uint64_t now_us) {
-  return p.bytes_per_s == 0 || now_us >= p.link_free_us;
+bool link_free_by(const FramePacing& pacing, std::uint64_t now_us) {
+  return pacing.bytes_per_s == 0 || now_us >= pacing.link_free_us;
 }
 
 }  // namespace
