@@ -12,7 +12,12 @@
 // link, for its figures beside these.
 //
 //   link_figures [--litview PATH] [--design 1|2] [--link direct|1m|256k|56k|9600|2400]
-//                [--via pty|ssh|mosh]
+//                [--via pty|ssh|mosh] [--check]
+//
+// With --check it is a test: it fails unless every run showed the PC's
+// settled screens (the menu ready, the bar moved after Down, the last one),
+// and is skipped (77) where a way asked for is not on the machine. The
+// relay's waits for a still screen are stretched by LITPACK_TEST_TIME_SCALE.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +57,14 @@ constexpr std::uint64_t palette_write_ms = 1;
 constexpr std::uint64_t design_key_ms = 1000;
 constexpr std::uint64_t down_key_ms = 5000;  // on the menu, settled by then
 constexpr std::uint64_t escape_key_ms = 8000;
+
+// LITPACK_TEST_TIME_SCALE (default 1): the times that a busy machine
+// stretches, as in the end-to-end tests.
+double time_scale() {
+  const char* text = std::getenv("LITPACK_TEST_TIME_SCALE");
+  const double scale = text != nullptr ? std::atof(text) : 1.0;
+  return scale > 0 ? scale : 1.0;
+}
 
 struct Link {
   const char* name;
@@ -248,8 +261,10 @@ std::string run_relayed(const std::string& litview, int design, const Link& link
   const std::string capture = "/tmp/link_figures_" + std::to_string(getpid()) + ".capture";
   const std::string keys = capture + ".keys";
   if (FILE* k = std::fopen(keys.c_str(), "w")) {
-    const int settled_ms = via == Via::mosh ? 3000 : 1000;
-    std::fprintf(k, "quiet 500 %d\nquiet %d \\e[B\nquiet %d \\e\n", design, settled_ms, settled_ms);
+    const double scale = time_scale();
+    const int settled_ms = static_cast<int>((via == Via::mosh ? 3000 : 1000) * scale);
+    std::fprintf(k, "quiet %d %d\nquiet %d \\e[B\nquiet %d \\e\n", static_cast<int>(500 * scale),
+                 design, settled_ms, settled_ms);
     std::fclose(k);
   }
   const int port = 40000 + getpid() % 10000 * 2;
@@ -543,6 +558,19 @@ void print_table(const std::vector<Summary>& summaries) {
   }
 }
 
+// What of the PC's settled screens a run did not show: the menu ready, the
+// bar moved after Down, and the last screen; empty when it showed them all.
+std::string settled_screens_missed(const Reference& ref, const Shown& shown) {
+  std::string missed;
+  if (shown.at_us[ref.after_down - 1] == 0)
+    missed += " the menu ready;";
+  if (shown.at_us[ref.after_down] == 0)
+    missed += " the bar moved after Down;";
+  if (shown.last_look != ref.looks.back().look)
+    missed += " the last screen;";
+  return missed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -550,9 +578,15 @@ int main(int argc, char** argv) {
   std::string only_design;
   std::string only_link;
   std::string only_via;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool check = false;
+  for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--litview")
+    if (option == "--check") {
+      check = true;
+      --i;
+    } else if (i + 1 == argc) {
+      break;
+    } else if (option == "--litview")
       litview = argv[i + 1];
     else if (option == "--design")
       only_design = argv[i + 1];
@@ -574,10 +608,14 @@ int main(int argc, char** argv) {
   const bool with_mosh = wanted("mosh") && have_mosh();
   litpack_test::SshServer ssh;
   const bool with_ssh = wanted("ssh") && litpack_test::SshServer::installed() && ssh.start();
-  if (wanted("ssh") && !with_ssh)
+  if (wanted("ssh") && !with_ssh) {
     std::printf("no runs over ssh: %s\n", litpack_test::SshServer::installed()
                                               ? ssh.problem().c_str()
                                               : "OpenSSH is not installed");
+    if (check && !only_via.empty())
+      return 77;
+  }
+  bool all_settled = true;
   try {
     for (int design : {1, 2}) {
       if (!only_design.empty() && only_design != std::to_string(design))
@@ -594,6 +632,11 @@ int main(int argc, char** argv) {
           const Shown shown =
               replay(run_relayed(litview, design, link, via, ssh), ref, marks, link);
           summaries.push_back(print_figures(design, link, via, ref, marks, shown));
+          const std::string missed = settled_screens_missed(ref, shown);
+          if (!missed.empty()) {
+            std::printf("  NOT the PC's settled screens:%s\n", missed.c_str());
+            all_settled = false;
+          }
           std::fflush(stdout);
         }
       }
@@ -603,5 +646,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "link_figures: %s\n", e.what());
     return 1;
   }
-  return 0;
+  return check && !all_settled ? 1 : 0;
 }
