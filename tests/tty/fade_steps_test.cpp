@@ -49,5 +49,41 @@ TEST(FadeSteps, KeptStepsGoOneByOneAtTwiceTheProgramsPaceUntilTheLagIsTooLong) {
   EXPECT_EQ(steps.count, 0);
 }
 
+TEST(FadeSteps, TheRestOfAStepsWritesAmendTheNewestKept) {
+  FadeSteps steps;
+  fade_steps_reset(steps);
+  EXPECT_FALSE(fade_steps_amend_newest(steps, at_level(1).rgb));
+  ASSERT_TRUE(fade_steps_keep(steps, at_level(1).rgb, 0));
+  ASSERT_TRUE(fade_steps_keep(steps, at_level(2).rgb, 11'000));
+  EXPECT_TRUE(fade_steps_amend_newest(steps, at_level(3).rgb));
+  EXPECT_EQ(steps.count, 2);
+  EXPECT_EQ((*fade_steps_oldest(steps))[0], 1);
+  EXPECT_EQ((*fade_steps_newest(steps))[0], 3);
+}
+
+// Steps of 40 bytes, 11 ms apart, on a 56 kbit/s link (7000 bytes a second)
+// that adds `overhead` bytes to each write: alone, a step takes 5.7 ms with
+// none, 11.4 ms with ssh's 40; two in one write 8.6 ms each.
+TEST(FadeSteps, KeptStepsShareAWriteWhereALinksBytesForEachWouldOutlastTheStep) {
+  struct Case {
+    std::uint64_t overhead;
+    int kept;
+    int per_write;
+  };
+  for (const Case c : {Case{0, 5, 1}, Case{40, 5, 2}, Case{40, 1, 1}, Case{400, 8, 4}}) {
+    SCOPED_TRACE(testing::Message() << c.overhead << " bytes a write, " << c.kept << " kept");
+    FramePacing pacing;
+    pacing_reset(pacing);
+    pacing_start(pacing, 300'000, 100, 300'000);
+    pacing.bytes_per_s = 7000;
+    pacing.overhead_eighths = 8 * c.overhead;
+    FadeSteps steps;
+    fade_steps_reset(steps);
+    for (int k = 0; k < c.kept; ++k)
+      ASSERT_TRUE(fade_steps_keep(steps, at_level(k).rgb, 11'000u * k));
+    EXPECT_EQ(fade_steps_per_write(steps, pacing, 40), c.per_write);
+  }
+}
+
 }  // namespace
 }  // namespace host::tty

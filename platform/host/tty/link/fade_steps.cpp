@@ -31,6 +31,13 @@ bool fade_steps_keep(FadeSteps& steps, const std::uint8_t (&rgb)[16][3], std::ui
   return true;
 }
 
+bool fade_steps_amend_newest(FadeSteps& steps, const std::uint8_t (&rgb)[16][3]) {
+  if (steps.count == 0)
+    return false;
+  std::memcpy(steps.rgb[at(steps, steps.count - 1)], rgb, sizeof rgb);
+  return true;
+}
+
 const std::uint8_t (*fade_steps_newest(const FadeSteps& steps))[3] {
   return steps.count > 0 ? steps.rgb[at(steps, steps.count - 1)] : nullptr;
 }
@@ -54,6 +61,25 @@ void fade_steps_sent(FadeSteps& steps, std::uint64_t now_us) {
   steps.sent_at_us = steps.at_us[steps.first];
   steps.first = at(steps, 1);
   --steps.count;
+}
+
+std::uint64_t fade_step_link_us(const FramePacing& pacing, std::uint64_t bytes, int shared) {
+  const auto n = static_cast<std::uint64_t>(shared);
+  return pacing_transfer_us(pacing, n * bytes) / n;
+}
+
+int fade_steps_per_write(const FadeSteps& steps, const FramePacing& pacing,
+                         std::uint64_t step_bytes) {
+  if (steps.count < 2)
+    return steps.count;
+  const std::uint64_t between =
+      (steps.at_us[at(steps, steps.count - 1)] - steps.at_us[steps.first]) /
+      static_cast<std::uint64_t>(steps.count - 1);
+  int n = 1;
+  while (n < steps.count && n < fade_steps_per_write_most &&
+         fade_step_link_us(pacing, step_bytes, n) >= between)
+    ++n;
+  return n;
 }
 
 }  // namespace host::tty

@@ -4,16 +4,24 @@
 // at least half as long after the one before as the program took between
 // them, until the screen has caught up. Only where the link carries a step
 // in less than the time between steps, and the screen falls no further
-// behind than a fifth of a second; else steps are skipped.
+// behind than a fifth of a second; else steps are skipped. Where a link adds
+// bytes of its own to each write (ssh's packet), that would take a small
+// step longer than the time between steps, a few kept steps share a write.
 #pragma once
 
 #include <cstdint>
 
+#include "host/tty/link/frame_pacing.h"
 #include "host/tty/output/renderer.h"
 
 namespace host::tty {
 
 inline constexpr std::uint64_t fade_steps_lag_us = 200'000;
+inline constexpr int fade_steps_per_write_most = 4;
+// A program sets a step's colours in several writes (the PC's palette
+// writes take about a millisecond each): changes this soon after a step
+// kept are part of it.
+inline constexpr std::uint64_t fade_step_writes_us = 2000;
 
 struct FadeSteps {
   static constexpr int capacity = 32;
@@ -32,6 +40,10 @@ void fade_steps_reset(FadeSteps& steps);
 // instead and false answered.
 bool fade_steps_keep(FadeSteps& steps, const std::uint8_t (&rgb)[16][3], std::uint64_t now_us);
 
+// The newest step kept takes `rgb` instead, as the rest of its writes;
+// false where none is kept.
+bool fade_steps_amend_newest(FadeSteps& steps, const std::uint8_t (&rgb)[16][3]);
+
 // The newest palette kept, or null.
 const std::uint8_t (*fade_steps_newest(const FadeSteps& steps))[3];
 
@@ -40,5 +52,15 @@ const std::uint8_t (*fade_steps_newest(const FadeSteps& steps))[3];
 const std::uint8_t (*fade_steps_oldest(const FadeSteps& steps))[3];
 std::uint64_t fade_steps_due_us(const FadeSteps& steps);
 void fade_steps_sent(FadeSteps& steps, std::uint64_t now_us);
+
+// The time a step of `bytes` takes on the link where `shared` steps go in
+// one write, what the link adds to the write shared among them.
+std::uint64_t fade_step_link_us(const FramePacing& pacing, std::uint64_t bytes, int shared);
+
+// How many of the oldest steps kept go in the next write: the fewest that
+// the link carries in less time a step than the program took between the
+// steps kept, each of `step_bytes`; at most as many as are kept.
+int fade_steps_per_write(const FadeSteps& steps, const FramePacing& pacing,
+                         std::uint64_t step_bytes);
 
 }  // namespace host::tty

@@ -86,10 +86,11 @@ std::uint64_t fade_step_bytes(const ScreenPresenter& presenter, const std::uint8
 }
 
 // Keeps the image as a fade step where it changes the palette alone while
-// the link is busy or steps wait before it, the link carries such a step in
-// less time than the program took since the one before, and no fade's end
-// waits; else any steps kept are dropped, and the screen goes as it stands
-// when it can.
+// the link is busy or steps wait before it, the link carries such a step
+// after another in less time than the program took since the one before
+// (the first kept carries all that changed since the screen went, once),
+// and no fade's end waits; else any steps kept are dropped, and the screen
+// goes as it stands when it can.
 void keep_fade_step(ScreenPresenter& presenter, std::uint64_t now) {
   const ScreenImage& before = presenter.shown_image;
   const auto* newest = fade_steps_newest(presenter.fade_steps);
@@ -99,14 +100,39 @@ void keep_fade_step(ScreenPresenter& presenter, std::uint64_t now) {
       std::memcmp(presenter.image.rgb, last_rgb, sizeof presenter.image.rgb) == 0)
     return;
   const std::uint64_t between = now - presenter.last_step_us;
+  // A program sets a step's colours in several writes: those right after
+  // a step kept are part of it.
+  if (between < fade_step_writes_us && fade_end_waiting(presenter.fade_ends) == nullptr &&
+      fade_steps_amend_newest(presenter.fade_steps, presenter.image.rgb))
+    return;
   presenter.last_step_us = now;
   if (presenter.fade_steps.count == 0 && pacing_ready(presenter.pacing, now))
     return;
   const std::uint64_t bytes = fade_step_bytes(presenter, last_rgb);
   if (fade_end_waiting(presenter.fade_ends) != nullptr || bytes == 0 ||
-      pacing_transfer_us(presenter.pacing, bytes) >= between ||
+      (presenter.fade_steps.count > 0 &&
+       fade_step_link_us(presenter.pacing, bytes, fade_steps_per_write_most) >= between) ||
       !fade_steps_keep(presenter.fade_steps, presenter.image.rgb, now))
     fade_steps_reset(presenter.fade_steps);
+}
+
+// Writes the frame of `size` bytes at `out`, which has room for the query
+// after it; answers the bytes written. A query is awaited from the moment it
+// goes. It goes in one write with its frame, so that a link that carries
+// writes in packets of its own (ssh) carries the two as one.
+std::uint64_t write_frame(ScreenPresenter& presenter, const TerminalDevice& device, char* out,
+                          std::uint64_t size, bool final_frame) {
+  const SignalsHeld held(handled_signal_set());
+  static_assert(attributes_query_size <= frame_suffix);
+  const bool query = !final_frame && pacing_wants_query(presenter.pacing, now_us());
+  if (query) {
+    std::memcpy(out + size, attributes_query, attributes_query_size);
+    size += attributes_query_size;
+  }
+  write_terminal(device, {out, static_cast<std::size_t>(size)});
+  pacing_sent(presenter.pacing, size, query, now_us());
+  publish_answers_awaited(presenter);
+  return size;
 }
 
 void send(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes,
@@ -114,33 +140,53 @@ void send(ScreenPresenter& presenter, const TerminalDevice& device, TerminalMode
   presenter.blink_active = image_has_blink(next);
   const bool palette_alone =
       presenter.renderer.valid && same_cells_and_cursor(next, presenter.shown_image);
-  std::uint64_t bytes = render_frame(presenter.renderer, image_in_view(presenter, next));
+  const std::uint64_t bytes = render_frame(presenter.renderer, image_in_view(presenter, next));
   note_frame_colours(presenter, modes, palette);
   if (bytes > 0) {
-    // A query is awaited from the moment it goes. It goes in one write with
-    // its frame, so that a link that carries writes in packets of its own
-    // (ssh) carries the two as one.
-    const SignalsHeld held(handled_signal_set());
-    static_assert(attributes_query_size <= frame_suffix);
     Renderer& renderer = presenter.renderer;
-    const bool query = !final_frame && pacing_wants_query(presenter.pacing, now_us());
-    if (query) {
-      std::memcpy(renderer.out + renderer.start + renderer.size, attributes_query,
-                  attributes_query_size);
-      bytes += attributes_query_size;
-    }
-    write_terminal(device, {renderer.out + renderer.start, static_cast<std::size_t>(bytes)});
-    const std::uint64_t now = now_us();
-    pacing_sent(presenter.pacing, bytes, query, now);
-    publish_answers_awaited(presenter);
+    const std::uint64_t sent =
+        write_frame(presenter, device, renderer.out + renderer.start, bytes, final_frame);
     if (palette_alone)
-      presenter.step_bytes = bytes;
+      presenter.step_bytes = sent;
   }
   presenter.shown_image = next;
-  if (&next == &presenter.step_image)
-    fade_steps_sent(presenter.fade_steps, now_us());
-  else if (&next == fade_end_waiting(presenter.fade_ends))
+  if (&next == fade_end_waiting(presenter.fade_ends))
     fade_end_sent(presenter.fade_ends);
+}
+
+// The oldest `n` steps kept, in one write where they fit the presenter's
+// room for them, each write followed by the query.
+void send_steps(ScreenPresenter& presenter, const TerminalDevice& device, TerminalModes& modes,
+                PaletteRestore& palette, int n) {
+  constexpr std::size_t room = sizeof presenter.steps_out - frame_suffix;
+  std::size_t gathered = 0;
+  std::uint64_t in_write = 0;
+  const auto write_gathered = [&] {
+    if (gathered > 0)
+      presenter.step_bytes =
+          write_frame(presenter, device, presenter.steps_out, gathered, false) / in_write;
+    gathered = 0;
+    in_write = 0;
+  };
+  for (int k = 0; k < n; ++k) {
+    const ScreenImage& step = *next_to_send(presenter);
+    Renderer& renderer = presenter.renderer;
+    const std::size_t bytes = render_frame(renderer, image_in_view(presenter, step));
+    note_frame_colours(presenter, modes, palette);
+    if (gathered + bytes > room)
+      write_gathered();
+    if (bytes > room) {
+      presenter.step_bytes =
+          write_frame(presenter, device, renderer.out + renderer.start, bytes, false);
+    } else if (bytes > 0) {
+      std::memcpy(presenter.steps_out + gathered, renderer.out + renderer.start, bytes);
+      gathered += bytes;
+      ++in_write;
+    }
+    presenter.shown_image = step;
+    fade_steps_sent(presenter.fade_steps, now_us());
+  }
+  write_gathered();
 }
 
 // A run that keeps its last picture leaves it in colours of its own, not in
@@ -310,7 +356,12 @@ void present(ScreenPresenter& presenter, const TerminalDevice& device, TerminalM
     publish_answers_awaited(presenter);
     if (presenter.frame_held)
       return;
-    send(presenter, device, modes, palette, *next, false);
+    if (next == &presenter.step_image)
+      send_steps(
+          presenter, device, modes, palette,
+          fade_steps_per_write(presenter.fade_steps, presenter.pacing, presenter.step_bytes));
+    else
+      send(presenter, device, modes, palette, *next, false);
   }
 }
 

@@ -38,6 +38,8 @@ struct ScreenPresenter {
   ScreenImage step_image;          // the screen as sent with the oldest step kept
   std::uint64_t step_bytes = 0;    // the last frame that changed the palette alone, query and all
   std::uint64_t last_step_us = 0;  // when the program last changed the palette alone
+  // Kept steps that go in one write, with room for the query after them.
+  char steps_out[fade_steps_per_write_most * palette_capacity + frame_suffix];
   // The last picture drawn again in colours of its own, to see whether the
   // link takes it in time.
   Renderer end_renderer;
