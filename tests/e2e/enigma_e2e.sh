@@ -122,18 +122,30 @@ enter_until() {  # pattern
   done
 }
 
-# Types `text` into the board's field a key at a time, each once the one
-# before it shows (as itself, or as a password's mask), then Tab once the
-# cursor has moved on: a busy board drops keys typed while its form moves
-# from field to field.
+# Whether the board has settled: its screen and cursor the same over a
+# fifth of a second, so that what is typed next goes where it shows.
+_board_settled() {
+  local before
+  before="$(e2e_window)$(e2e_cursor)"
+  _e2e_pause 0.2
+  [[ $(e2e_window)$(e2e_cursor) == "$before" ]]
+}
+
+# Types `text` into the board's field once the board has settled, a key at
+# a time, each once the one before shows (as itself, or as a password's
+# mask); then what the field shows, where it is given, must stand on the
+# screen; then Tab once the cursor has moved on: a busy board drops keys
+# typed while its form moves from field to field.
 _cursor_moved() { [[ $(e2e_cursor) != "$1" ]]; }
-type_field() {  # text
+type_field() {  # text [shown]
   local i screen cursor
+  e2e_wait_until "the board to settle" _board_settled
   for ((i = 0; i < ${#1}; i++)); do
     screen=$(e2e_window)
     e2e_keys -l -- "${1:i:1}"
     e2e_wait_until "the board to show a key typed" _screen_changed "$screen"
   done
+  [[ -n ${2-} ]] && e2e_wait_for ": $2"
   cursor=$(e2e_cursor)
   e2e_keys Tab
   e2e_wait_until "the board's next field" _cursor_moved "$cursor"
@@ -145,13 +157,21 @@ apply_and_log_in() {
   e2e_keys Down Enter
   enter_until "NEW USER APPLICATION"
   local value
-  for value in nightjar "Mara Quill" 19900101 F Town Group mara@example.org "" secret12 secret12; do
-    type_field "$value"
-  done
+  type_field nightjar nightjar
+  type_field "Mara Quill" "Mara Quill"
+  type_field 19900101 1990/01/01
+  type_field F F
+  type_field Town Town
+  type_field Group Group
+  type_field mara@example.org mara@example.org
+  type_field ""
+  type_field secret12
+  type_field secret12
   e2e_keys Enter
   enter_until "Main Menu"
+  e2e_wait_until "the board to settle" _board_settled
   e2e_keys d Enter
-  e2e_wait_for "Doors Menu"
+  enter_until "Doors Menu"
 }
 
 open_door() {  # word
