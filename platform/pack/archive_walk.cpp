@@ -21,7 +21,7 @@ constexpr std::size_t block_size = 64 * 1024;
 // archive counts as unreadable from there on.
 constexpr int header_retries = 16;
 
-int archive_fd = -1;
+int archive_fd = -1;  // the pack source's, which closes it
 
 // libarchive converts names to the locale's character set: UTF-8 while it
 // works for the pack, whatever the program's own locale.
@@ -157,16 +157,7 @@ bool open_archive(int fd, Problem& problem) {
   archive_fd = fd;
   const Utf8Names names;
   Reading reading;
-  if (reading.open(problem))
-    return true;
-  close_archive();
-  return false;
-}
-
-void close_archive() {
-  if (archive_fd >= 0)
-    ::close(archive_fd);
-  archive_fd = -1;
+  return reading.open(problem);
 }
 
 void walk_archive(Walk& walk) {

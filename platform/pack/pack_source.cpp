@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "pack/shown_name.h"
 #include "pack/walk.h"
@@ -18,6 +19,9 @@ namespace {
 
 // The one place a pack's file is read into: no piece costs more memory.
 std::uint8_t buffer[piece_limit + 1];
+
+// An archive pack's file, open while the pack is.
+int archive_fd = -1;
 
 }  // namespace
 
@@ -123,8 +127,11 @@ bool open_pack(const char* path, Problem& problem) {
     return false;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!detail::open_archive(fd, problem))
+  if (!detail::open_archive(fd, problem)) {
+    ::close(fd);
     return false;
+  }
+  detail::archive_fd = fd;
   kind = Kind::archive;
   return true;
 }
@@ -133,7 +140,7 @@ void close_pack() {
   if (kind == Kind::folder)
     detail::close_folder();
   else if (kind == Kind::archive)
-    detail::close_archive();
+    ::close(std::exchange(detail::archive_fd, -1));
   kind = Kind::none;
 }
 

@@ -45,9 +45,10 @@ bool open_folder(const char* path, Problem& problem);
 void close_folder();
 void walk_folder(Walk& walk);
 
-// `fd` is an open regular file; kept by the archive source until close.
+// `fd` is an open regular file, which the pack source keeps open until
+// the pack closes and closes itself; false, with `problem` said, where it
+// is no archive this build reads.
 bool open_archive(int fd, Problem& problem);
-void close_archive();
 void walk_archive(Walk& walk);
 
 }  // namespace pack::detail

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "pc/byte_view.h"
+
 namespace sauce {
 
 namespace {
@@ -45,16 +47,6 @@ void copy_field(std::span<const std::uint8_t> field, char (&out)[N]) {
   out[length] = '\0';
 }
 
-std::uint16_t word_at(std::span<const std::uint8_t> record, std::size_t at) {
-  return static_cast<std::uint16_t>(record[at] | record[at + 1] << 8);
-}
-
-std::uint32_t dword_at(std::span<const std::uint8_t> record, std::size_t at) {
-  return static_cast<std::uint32_t>(record[at]) | static_cast<std::uint32_t>(record[at + 1]) << 8 |
-         static_cast<std::uint32_t>(record[at + 2]) << 16 |
-         static_cast<std::uint32_t>(record[at + 3]) << 24;
-}
-
 std::uint16_t width_of(const SauceRecord& record, std::uint16_t tinfo1) {
   if (record.data_type == data_type_binary_text)
     return static_cast<std::uint16_t>(2 * record.file_type);
@@ -84,11 +76,11 @@ SauceRecord read_sauce(std::span<const std::uint8_t> file) {
   copy_field(record.subspan(group_at, 20), out.group);
   copy_field(record.subspan(date_at, 8), out.date);
   copy_field(record.subspan(font_at, font_size), out.font);
-  out.file_size = dword_at(record, file_size_at);
+  out.file_size = pc::little_endian_32(&record[file_size_at]);
   out.data_type = record[data_type_at];
   out.file_type = record[file_type_at];
-  out.width = width_of(out, word_at(record, tinfo1_at));
-  out.lines = word_at(record, tinfo2_at);
+  out.width = width_of(out, pc::little_endian_16(&record[tinfo1_at]));
+  out.lines = pc::little_endian_16(&record[tinfo2_at]);
   out.flags = record[flags_at];
   out.ice_colours =
       (out.data_type == data_type_character || out.data_type == data_type_binary_text) &&

@@ -12,6 +12,7 @@
 #include "pack/walk.h"
 #include "pack/zip/crc32.h"
 #include "pack/zip/inflate.h"
+#include "pc/byte_view.h"
 #include "pc/cp437.h"
 
 namespace pack::detail {
@@ -32,21 +33,13 @@ constexpr unsigned method_deflated = 8;
 // Enough of a name for all that the screen shows of it.
 constexpr std::size_t name_read_limit = 4 * name_capacity;
 
-int archive_fd = -1;
+int archive_fd = -1;  // the pack source's, which closes it
 std::uint64_t archive_size = 0;
 // Where the central directory is and how many files it lists; none when the
 // zip is walked by its files' headers.
 bool has_directory = false;
 std::uint64_t directory_offset = 0;
 std::uint32_t directory_files = 0;
-
-unsigned get16(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8);
-}
-
-std::uint32_t get32(const std::uint8_t* p) {
-  return get16(p) | (static_cast<std::uint32_t>(get16(p + 2)) << 16);
-}
 
 bool read_at(std::uint64_t offset, std::uint8_t* into, std::size_t size) {
   if (offset > archive_size || size > archive_size - offset)
@@ -84,10 +77,11 @@ bool find_directory() {
     return false;
   for (std::size_t at = size - end_size + 1; at-- > 0;) {
     const std::uint8_t* end = tail + at;
-    if (get32(end) != end_signature || at + end_size + get16(end + 20) != size)
+    if (pc::little_endian_32(end) != end_signature ||
+        at + end_size + pc::little_endian_16(end + 20) != size)
       continue;
-    directory_files = get16(end + 10);
-    directory_offset = get32(end + 16);
+    directory_files = pc::little_endian_16(end + 10);
+    directory_offset = pc::little_endian_32(end + 16);
     return true;
   }
   return false;
@@ -127,9 +121,11 @@ std::size_t utf8_name(const Record& record, char* out, std::size_t room) {
 // is not there.
 bool data_offset(const Record& record, std::uint64_t& offset) {
   std::uint8_t header[local_header_size];
-  if (!read_at(record.header_offset, header, sizeof header) || get32(header) != local_signature)
+  if (!read_at(record.header_offset, header, sizeof header) ||
+      pc::little_endian_32(header) != local_signature)
     return false;
-  offset = record.header_offset + local_header_size + get16(header + 26) + get16(header + 28);
+  offset = record.header_offset + local_header_size + pc::little_endian_16(header + 26) +
+           pc::little_endian_16(header + 28);
   return offset <= archive_size && record.packed_size <= archive_size - offset;
 }
 
@@ -194,18 +190,19 @@ void walk_directory(Walk& walk) {
   std::uint64_t at = directory_offset;
   for (std::uint32_t i = 0; i < directory_files && !walk.stopped; ++i) {
     std::uint8_t header[directory_header_size];
-    if (!read_at(at, header, sizeof header) || get32(header) != directory_signature)
+    if (!read_at(at, header, sizeof header) || pc::little_endian_32(header) != directory_signature)
       return damaged(walk, "its central directory is damaged");
     Record record;
-    record.flags = get16(header + 8);
-    record.method = get16(header + 10);
-    record.crc = get32(header + 16);
-    record.packed_size = get32(header + 20);
-    record.size = get32(header + 24);
-    record.name_length = get16(header + 28);
-    record.header_offset = get32(header + 42);
+    record.flags = pc::little_endian_16(header + 8);
+    record.method = pc::little_endian_16(header + 10);
+    record.crc = pc::little_endian_32(header + 16);
+    record.packed_size = pc::little_endian_32(header + 20);
+    record.size = pc::little_endian_32(header + 24);
+    record.name_length = pc::little_endian_16(header + 28);
+    record.header_offset = pc::little_endian_32(header + 42);
     read_name(at + directory_header_size, record);
-    at += directory_header_size + get16(header + 28) + get16(header + 30) + get16(header + 32);
+    at += directory_header_size + pc::little_endian_16(header + 28) +
+          pc::little_endian_16(header + 30) + pc::little_endian_16(header + 32);
     take_record(walk, record);
   }
 }
@@ -216,20 +213,21 @@ void walk_headers(Walk& walk) {
   std::uint64_t at = 0;
   while (!walk.stopped && at < archive_size) {
     std::uint8_t header[local_header_size];
-    if (!read_at(at, header, sizeof header) || get32(header) != local_signature)
+    if (!read_at(at, header, sizeof header) || pc::little_endian_32(header) != local_signature)
       return damaged(walk, "its central directory is missing");
     Record record;
-    record.flags = get16(header + 6);
+    record.flags = pc::little_endian_16(header + 6);
     if ((record.flags & flag_sizes_after) != 0)
       return damaged(walk, "its central directory is missing");
-    record.method = get16(header + 8);
-    record.crc = get32(header + 14);
-    record.packed_size = get32(header + 18);
-    record.size = get32(header + 22);
-    record.name_length = get16(header + 26);
+    record.method = pc::little_endian_16(header + 8);
+    record.crc = pc::little_endian_32(header + 14);
+    record.packed_size = pc::little_endian_32(header + 18);
+    record.size = pc::little_endian_32(header + 22);
+    record.name_length = pc::little_endian_16(header + 26);
     record.header_offset = at;
     read_name(at + local_header_size, record);
-    at += local_header_size + get16(header + 26) + get16(header + 28) + record.packed_size;
+    at += local_header_size + pc::little_endian_16(header + 26) +
+          pc::little_endian_16(header + 28) + record.packed_size;
     take_record(walk, record);
   }
   if (!walk.stopped)
@@ -244,17 +242,11 @@ bool open_archive(int fd, Problem& problem) {
   archive_size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   has_directory = find_directory();
   std::uint8_t start[4];
-  if (has_directory || (read_at(0, start, sizeof start) && get32(start) == local_signature))
+  if (has_directory ||
+      (read_at(0, start, sizeof start) && pc::little_endian_32(start) == local_signature))
     return true;
   say(problem, "is not a zip archive: only zip packs open on the page");
-  close_archive();
   return false;
-}
-
-void close_archive() {
-  if (archive_fd >= 0)
-    ::close(archive_fd);
-  archive_fd = -1;
 }
 
 void walk_archive(Walk& walk) {
