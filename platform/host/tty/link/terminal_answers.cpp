@@ -52,12 +52,13 @@ bool has_repeat_query_row(const TerminalDevice& device) {
 
 // All sixteen colours answered while the start waits: whether and how they
 // can be set is asked next, the probe's colours to be given back from now
-// on, and the device attributes after it tell when its answers are all in.
+// on, and the device attributes after it, one more answer due at the start,
+// tell when its answers are all in.
 void probe_palette(TtyHost& host) {
-  if (host.palette.user.answered != 0xFFFF || host.palette_probed ||
+  const bool probed = host.answers_due_at_start > start_up_answers;
+  if (host.palette.user.answered != 0xFFFF || probed ||
       now_us() - host.asked_at_us >= query_wait_ms * 1000)
     return;
-  host.palette_probed = true;
   palette_restore_add(host.palette, host.modes, probed_colours);
   char probe[palette_probe_capacity];
   write_terminal(host.device, {probe, static_cast<std::size_t>(put_palette_probe(probe) - probe)});

@@ -156,16 +156,27 @@ char* put_palette(char* p, const std::uint8_t rgb[16][3], std::uint16_t colours,
   return put_pairs(p, {pairs, count}, form);
 }
 
+// The probe's colours of `probes` set in `form`, then asked in one sequence.
+char* put_probe_step(char* p, std::span<const ProbeColour> probes, PaletteForm form) {
+  Pair pairs[probe_count];
+  std::size_t count = 0;
+  for (const ProbeColour& probe : probes)
+    pairs[count++] = {probe.index, colour_of_rgb(probe.rgb)};
+  p = put_pairs(p, {pairs, count}, form);
+  p = put_text(p, "\x1b]4;");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0)
+      *p++ = ';';
+    p = put_number(p, probes[i].index);
+    p = put_text(p, ";?");
+  }
+  return put_text(p, "\x1b\\");
+}
+
 char* put_palette_probe(char* p) {
-  const auto pair = [](const ProbeColour& probe) {
-    return Pair{probe.index, colour_of_rgb(probe.rgb)};
-  };
-  const Pair alone[] = {pair(probe_colours[0])};
-  const Pair together[] = {pair(probe_colours[1]), pair(probe_colours[2])};
-  p = put_pairs(p, alone, PaletteForm::single);
-  p = put_text(p, "\x1b]4;0;?\x1b\\");
-  p = put_pairs(p, together, PaletteForm::several);
-  return put_text(p, "\x1b]4;0;?;8;?\x1b\\");
+  const std::span<const ProbeColour> probes(probe_colours);
+  p = put_probe_step(p, probes.first(1), PaletteForm::single);
+  return put_probe_step(p, probes.subspan(1), PaletteForm::several);
 }
 
 void take_palette_answer(UserPalette& user, ProbeAnswers& probe, int index,

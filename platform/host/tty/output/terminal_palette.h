@@ -59,7 +59,13 @@ struct ProbeColour {
 };
 inline constexpr ProbeColour probe_colours[] = {{0, {1, 2, 3}}, {0, {4, 5, 6}}, {8, {7, 8, 9}}};
 inline constexpr std::size_t probe_count = sizeof probe_colours / sizeof probe_colours[0];
-inline constexpr std::uint16_t probed_colours = 1u << 0 | 1u << 8;  // the terminal's, a bit each
+// The terminal's colours the probe sets, a bit each.
+inline constexpr std::uint16_t probed_colours = [] {
+  unsigned bits = 0;
+  for (const ProbeColour& probe : probe_colours)
+    bits |= 1u << probe.index;
+  return static_cast<std::uint16_t>(bits);
+}();
 
 inline constexpr std::size_t palette_probe_capacity = 96;
 char* put_palette_probe(char* p);

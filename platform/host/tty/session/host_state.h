@@ -24,14 +24,13 @@ struct TtyHost {
   PaletteRestore palette;  // what gives the user's colours back
   // The start-up queries: when they were asked, their bytes, how long the
   // first one's answer took, how many of their device attributes answers
-  // are due and how many came; whether the colours were probed, and what
-  // the terminal answered for the probe's.
+  // are due (one more where the colours were probed) and how many came; and
+  // what the terminal answered for the probe's colours.
   std::uint64_t asked_at_us = 0;
   std::uint64_t asked_bytes = 0;
   std::uint64_t round_trip_us = 0;
   int answers_due_at_start = 0;
   int start_up_answers = 0;
-  bool palette_probed = false;
   ProbeAnswers palette_probe{};
   // The signal a key typed asks for (Ctrl+C, Ctrl+\, Ctrl+Z), or 0: acted on
   // once the rest of what came with it is decoded, so that the answers in it
