@@ -305,6 +305,14 @@ const start_failures = [
     /^litview cannot start: the file page\.js of this site is missing or damaged/
   ],
   [
+    'appform.html', 'no page module', {'touch_keys.js': {status: 404}}, null,
+    /^appform cannot start: the file touch_keys\.js of this site is missing or damaged\. Reload/
+  ],
+  [
+    'litview.html', 'a damaged page module', {'audio.js': not_javascript}, null,
+    /^litview cannot start: the file audio\.js of this site is missing or damaged\. Reload/
+  ],
+  [
     'appform.html', 'no WebAssembly in the browser', {}, () => delete window.WebAssembly,
     /^appform needs WebAssembly, which this browser lacks or has turned off\. Open the page in/
   ],
