@@ -1,10 +1,24 @@
 # Run once every other file of the site is in place:
-#   cmake -DSITE=<site> -DWORKER=<offline_worker.js.in> -DGZIP=<gzip> -P finish_site.cmake
-# gives the packaged data a name of its bytes, and each page's references
-# their files' hashes; writes the offline worker, which keeps every file of
-# the site in a cache named after their contents, so that a new build
-# replaces the old cache; then a gzip -9n copy beside each file that
-# compresses, for servers that send it.
+#   cmake -DSITE=<site> "-DMADE=<the build's files>" -DWORKER=<offline_worker.js.in>
+#         -DGZIP=<gzip> -P finish_site.cmake
+# takes away every other file (and its copy), left by an older build, which
+# would be served and kept offline though nothing makes it any more; gives
+# the packaged data a name of its bytes, and each page's references their
+# files' hashes; writes the offline worker, which keeps every file of the
+# site in a cache named after their contents, so that a new build replaces
+# the old cache; then a gzip -9n copy beside each file that compresses, for
+# servers that send it.
+if(NOT MADE)
+  message(FATAL_ERROR "finish_site.cmake needs -DMADE, the files the build makes")
+endif()
+file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
+foreach(file ${files})
+  string(REGEX REPLACE "\\.gz$" "" original ${file})
+  list(FIND MADE ${original} made)
+  if(made EQUAL -1 AND NOT original STREQUAL "offline_worker.js")
+    file(REMOVE ${SITE}/${file})
+  endif()
+endforeach()
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
 list(FILTER files EXCLUDE REGEX "(\\.gz|^offline_worker\\.js)$")
 list(SORT files)
@@ -79,14 +93,6 @@ string(SHA256 version "${contents}")
 string(SUBSTRING ${version} 0 16 SITE_VERSION)
 configure_file(${WORKER} ${SITE}/offline_worker.js @ONLY)
 
-# A copy whose file is gone would stand for nothing.
-file(GLOB_RECURSE copies RELATIVE ${SITE} ${SITE}/*.gz)
-foreach(copy ${copies})
-  string(REGEX REPLACE "\\.gz$" "" file ${copy})
-  if(NOT EXISTS ${SITE}/${file})
-    file(REMOVE ${SITE}/${copy})
-  endif()
-endforeach()
 foreach(file ${pages} ${files} offline_worker.js)
   if(file MATCHES "\\.png$")
     continue()
