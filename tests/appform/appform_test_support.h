@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,6 +69,15 @@ inline std::string fixture_path(std::string_view name) {
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fixture's bytes; one that cannot be read fails the test that asks for it,
+// saying which, rather than standing for an empty file.
+inline std::string read_fixture(std::string_view name) {
+  const std::string path = fixture_path(name);
+  if (access(path.c_str(), R_OK) != 0)
+    throw std::runtime_error("the fixture " + path + " cannot be read: " + std::strerror(errno));
+  return read_file(path);
 }
 
 inline void write_file(const std::string& path, std::string_view bytes) {
@@ -176,7 +187,7 @@ struct FilledForm {
 };
 
 inline FilledForm read_fields(std::string_view name) {
-  std::istringstream in(read_file(fixture_path(std::string(name) + ".fields")));
+  std::istringstream in(read_fixture(std::string(name) + ".fields"));
   FilledForm form;
   std::getline(in, form.kind);
   for (std::string line; std::getline(in, line);)

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "appform/application_driver.h"
 #include "appform/form_editor.h"
@@ -49,7 +51,7 @@ TEST_P(ApplicationFileBytes, MatchesFixture) {
   EXPECT_EQ(outcome.exit_code, 0);
   ASSERT_EQ(files(), std::vector<std::string>{c.file_name});
   const std::string written = read_file(c.file_name);
-  const std::string expected = read_file(fixture_path(std::string(c.fixture) + ".app"));
+  const std::string expected = read_fixture(std::string(c.fixture) + ".app");
   EXPECT_EQ(written.size(), c.size);
   EXPECT_EQ(written, expected);
 }
@@ -172,16 +174,24 @@ void expect_write_error_panel_over_form(const host::scripted::Frame& screen) {
 
 class ApplicationFileFailing : public InTemporaryDirectory {};
 
+// Saves each of `forms` in turn and leaves, Enter taken by the panel the last
+// save shows: the run's exit status, and that panel.
+std::pair<int, host::scripted::Frame> saved_in_turn(std::initializer_list<FilledForm> forms) {
+  KeyScript script;
+  for (const FilledForm& form : forms)
+    save_and_leave(script, form);
+  const std::size_t panel_key = script.key(enter);
+  const int exit_code = run(program).exit_code;
+  return {exit_code, KeyScript::screen_before(panel_key)};
+}
+
 TEST_F(ApplicationFileFailing, CreateRefusedShowsTheWriteErrorPanelOverTheForm) {
   ASSERT_EQ(mkdir("A-MORV.APP", 0755), 0);  // a directory where the file should go
   FilledForm form = read_fields("writer_one_char");
   form.values[18] = "Because";  // why line 3
-  KeyScript script;
-  save_and_leave(script, form);
-  const std::size_t panel_key = script.key(enter);
-  const auto outcome = run(program);
-  EXPECT_EQ(outcome.exit_code, 1);
-  expect_write_error_panel_over_form(KeyScript::screen_before(panel_key));
+  const auto [exit_code, panel] = saved_in_turn({form});
+  EXPECT_EQ(exit_code, 1);
+  expect_write_error_panel_over_form(panel);
   EXPECT_TRUE(shows_user_screen(host::scripted::last_frame()));
   EXPECT_TRUE(std::filesystem::is_directory("A-MORV.APP"));
   EXPECT_EQ(files(), std::vector<std::string>{"A-MORV.APP"});
@@ -221,59 +231,54 @@ int in_applicants_child(rlim_t limit, Body body) {
 }
 
 // A writer form whose save fails: the write-error panel over the form, the
-// user's screen back, exit status 1.
-int first_save_fails() {
+// user's screen back, exit status 1. The fixtures are read here, before the
+// child becomes an applicant, who may not be let read them.
+auto first_save_fails() {
   FilledForm form = read_fields("writer_one_char");
   form.values[18] = "Because";
-  KeyScript script;
-  save_and_leave(script, form);
-  const std::size_t panel_key = script.key(enter);
-  const auto outcome = run(program);
-  const auto& panel = KeyScript::screen_before(panel_key);
-  if (outcome.exit_code != 1)
-    return 1;
-  if (char_at(panel, 13, 9) != 201 || text_at(panel, 14, 15, 11) != "I'm sorry t")
-    return 2;
-  if (text_at(panel, 3, 10, 7) != "Handle:")
-    return 3;
-  if (!shows_user_screen(host::scripted::last_frame()))
-    return 4;
-  return 0;
+  return [form] {
+    const auto [exit_code, panel] = saved_in_turn({form});
+    if (exit_code != 1)
+      return 1;
+    if (char_at(panel, 13, 9) != 201 || text_at(panel, 14, 15, 11) != "I'm sorry t")
+      return 2;
+    if (text_at(panel, 3, 10, 7) != "Handle:")
+      return 3;
+    if (!shows_user_screen(host::scripted::last_frame()))
+      return 4;
+    return 0;
+  };
 }
 
 TEST_F(ApplicationFileFailing, DiskFullMidwayLeavesNoPartialFile) {
-  EXPECT_EQ(in_applicants_child(400, first_save_fails), 0);
+  EXPECT_EQ(in_applicants_child(400, first_save_fails()), 0);
   EXPECT_TRUE(files().empty());
 }
 
-int disk_fills_during_second_save() {
+auto disk_fills_during_second_save() {
   FilledForm first = read_fields("writer_one_char");
   first.values[0] = "Ab";
   const FilledForm second = read_fields("dist_site_full");
-  KeyScript script;
-  save_and_leave(script, first);
-  save_and_leave(script, second);
-  const std::size_t panel_key = script.key(enter);
-  const auto outcome = run(program);
-  const auto& panel = KeyScript::screen_before(panel_key);
-  if (outcome.exit_code != 1)
-    return 1;
-  // Not thanked for an application that was not written.
-  if (text_at(panel, 14, 15, 11) != "I'm sorry t")
-    return 2;
-  if (std::filesystem::exists("Bc-MORV.APP"))
-    return 3;
-  const std::string kept = read_file("Ab-MORV.APP");
   // The earlier application as saved: the one-character fixture with Handle "Ab".
-  std::string expected = read_file(fixture_path("writer_one_char.app"));
+  std::string expected = read_fixture("writer_one_char.app");
   expected.replace(expected.find("Handle: A") + 9, 1, "b");
-  if (kept != expected)
-    return 4;
-  return 0;
+  return [first, second, expected] {
+    const auto [exit_code, panel] = saved_in_turn({first, second});
+    if (exit_code != 1)
+      return 1;
+    // Not thanked for an application that was not written.
+    if (text_at(panel, 14, 15, 11) != "I'm sorry t")
+      return 2;
+    if (std::filesystem::exists("Bc-MORV.APP"))
+      return 3;
+    if (read_file("Ab-MORV.APP") != expected)
+      return 4;
+    return 0;
+  };
 }
 
 TEST_F(ApplicationFileFailing, DiskFullAfterAnEarlierSaveStillReportsTheFailure) {
-  EXPECT_EQ(in_applicants_child(1000, disk_fills_during_second_save), 0);
+  EXPECT_EQ(in_applicants_child(1000, disk_fills_during_second_save()), 0);
   EXPECT_EQ(files(), std::vector<std::string>{"Ab-MORV.APP"});
 }
 
@@ -299,11 +304,11 @@ class OlderApplicationSurvives : public InTemporaryDirectory,
 
 TEST_P(OlderApplicationSurvives, ASaveThatFails) {
   const FailingSave& c = GetParam();
-  const std::string older = read_file(fixture_path("courier_one_char.app"));
+  const std::string older = read_fixture("courier_one_char.app");
   write_file("A-MORV.APP", older);
   ASSERT_EQ(chmod("A-MORV.APP", c.older_mode), 0);
   ASSERT_EQ(chmod(".", c.directory_mode), 0);
-  EXPECT_EQ(in_applicants_child(c.file_size_limit, first_save_fails), 0);
+  EXPECT_EQ(in_applicants_child(c.file_size_limit, first_save_fails()), 0);
   ASSERT_EQ(chmod(".", 0755), 0);
   EXPECT_EQ(files(), std::vector<std::string>{"A-MORV.APP"});  // and no temporary file
   EXPECT_EQ(read_file("A-MORV.APP"), older);
@@ -337,7 +342,7 @@ TEST_F(ApplicationFileReplacing, ALinkIsReplacedAndWhatItLedToIsLeftAlone) {
   struct stat st {};
   ASSERT_EQ(lstat("A-MORV.APP", &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(read_file("A-MORV.APP"), read_file(fixture_path("writer_one_char.app")));
+  EXPECT_EQ(read_file("A-MORV.APP"), read_fixture("writer_one_char.app"));
   std::filesystem::remove_all(pattern);
 }
 

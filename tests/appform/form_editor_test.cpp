@@ -235,7 +235,7 @@ TEST_F(FormEditorTyping, F10AcceptsTextJustTypedIntoTheCurrentField) {
   script.key(f10);
   script.keys({escape, enter, enter});
   run(program);
-  EXPECT_EQ(read_file("A-MORV.APP"), read_file(fixture_path("writer_one_char.app")));
+  EXPECT_EQ(read_file("A-MORV.APP"), read_fixture("writer_one_char.app"));
 }
 
 TEST_F(FormEditorTyping, GoingBackToAFieldAppendsToItsTextAndShortensItFromTheEnd) {
