@@ -3,9 +3,10 @@
 # In the native tree, the `web` target (not part of the default build: `make
 # web`, or the browser tests' fixture) configures and builds a second tree,
 # build/web, with Emscripten's toolchain; that tree runs the native tree's
-# build-time tools, passed to it as LITPACK_TOOL_<name>. Where Emscripten or
-# the console font is missing, one line says the web edition is skipped, and
-# where the browser for its tests is, that they are.
+# build-time tools, passed to it as LITPACK_TOOL_<name>, and esbuild, which
+# bundles the page's modules into one script, as LITPACK_ESBUILD. Where
+# Emscripten, esbuild or the console font is missing, one line says the web
+# edition is skipped, and where the browser for its tests is, that they are.
 set(litpack_build_tools art_tool catalogue_tool appform_panels_tool glyph_atlas_tool favicon_tool)
 
 if(EMSCRIPTEN)
@@ -39,13 +40,19 @@ find_program(LITPACK_EMCMAKE emcmake)
 # which a node of another origin does not look in.
 find_path(LITPACK_NODE_MODULES acorn/package.json PATHS /usr/share/nodejs /usr/lib/nodejs
           NO_DEFAULT_PATH)
+find_program(LITPACK_ESBUILD esbuild)
 set(lacking)
 if(NOT LITPACK_GLYPH_ATLAS)
-  set(lacking "console font (console-setup-linux)")
-elseif(NOT LITPACK_EMCMAKE OR NOT LITPACK_NODE_MODULES)
-  set(lacking "Emscripten with node-acorn (emscripten node-acorn)")
+  list(APPEND lacking "console font (console-setup-linux)")
+endif()
+if(NOT LITPACK_EMCMAKE OR NOT LITPACK_NODE_MODULES)
+  list(APPEND lacking "Emscripten with node-acorn (emscripten node-acorn)")
+endif()
+if(NOT LITPACK_ESBUILD)
+  list(APPEND lacking "esbuild (esbuild)")
 endif()
 if(lacking)
+  list(JOIN lacking ", " lacking)
   litpack_skip("the web edition and its browser tests (no ${lacking})")
   add_custom_target(web COMMAND ${CMAKE_COMMAND} -E echo "No ${lacking}: the web edition is not built"
                         COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
@@ -74,10 +81,11 @@ function(litpack_web_tree target source directory)
   add_custom_target(${target}
     COMMAND ${web_env} ${LITPACK_EMCMAKE} ${CMAKE_COMMAND} -S ${source} -B ${directory}
             -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLITPACK_WERROR=${LITPACK_WERROR}
-            -DLITPACK_CONSOLE_FONT=${LITPACK_CONSOLE_FONT} ${tool_options} --log-level=WARNING
+            -DLITPACK_CONSOLE_FONT=${LITPACK_CONSOLE_FONT} ${tool_options}
+            -DLITPACK_ESBUILD=${LITPACK_ESBUILD} --log-level=WARNING
     COMMAND ${web_env} ${CMAKE_COMMAND} --build ${directory} --parallel ${cores}
     DEPENDS ${litpack_build_tools}
-    COMMENT "The web edition, with Emscripten, into ${directory}/site"
+    COMMENT "The web edition, with Emscripten and esbuild, into ${directory}/site"
     VERBATIM)
 endfunction()
 litpack_web_tree(web ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/web)
