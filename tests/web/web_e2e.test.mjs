@@ -305,12 +305,13 @@ const start_failures = [
     /^litview cannot start: the file page\.js of this site is missing or damaged/
   ],
   [
-    'appform.html', 'no page module', {'touch_keys.js': {status: 404}}, null,
-    /^appform cannot start: the file touch_keys\.js of this site is missing or damaged\. Reload/
+    'appform.html', 'a page script cut short', {'page.js': 'cut'}, null,
+    /^appform cannot start: the file page\.js of this site is missing or damaged\. Reload/
   ],
   [
-    'litview.html', 'a damaged page module', {'audio.js': not_javascript}, null,
-    /^litview cannot start: the file audio\.js of this site is missing or damaged\. Reload/
+    'litview.html', 'a page script that stops as it runs',
+    {'page.js': {status: 200, contentType: 'text/javascript', body: 'throw new Error("damaged")'}},
+    null, /^litview cannot start: the file page\.js of this site is missing or damaged\. Reload/
   ],
   [
     'appform.html', 'no WebAssembly in the browser', {}, () => delete window.WebAssembly,

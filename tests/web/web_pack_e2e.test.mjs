@@ -4,7 +4,7 @@
 // the same C++ as in the terminal; a damaged zip and what is no zip; the
 // list and a piece read whole reaching a screen reader; what the page weighs.
 import assert from 'node:assert/strict';
-import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
@@ -240,18 +240,11 @@ test('a damaged zip lists what it can and says which files it cannot; what is no
 });
 
 test('the viewer\'s page weighs at most 20 KB more, compressed, than before it opened other packs', () => {
-  // What a visit to the viewer's page fetched, gzip -9n, before: 70,149 bytes,
-  // and what page.js in modules of one job each weighs more than in one file,
-  // its modules compressed apart and mapped in the page: 3,569 bytes.
-  const before_other_packs = 70149 + 3569;
-  const site = process.env.LITPACK_WEB_SITE;
-  const modules = readdirSync(join(site, 'page')).filter((file) => file.endsWith('.js'));
-  const files = [
-    'litview.html', 'page.js', 'page.css', 'litview.js', 'litview.wasm', 'offline.js',
-    ...modules.map((file) => `page/${file}`)
-  ];
-  const weight =
-      files.reduce((sum, file) => sum + readFileSync(join(site, `${file}.gz`)).length, 0);
+  // What a visit to the viewer's page fetched, gzip -9n, before: 70,149 bytes.
+  const before_other_packs = 70149;
+  const files = ['litview.html', 'page.js', 'page.css', 'litview.js', 'litview.wasm', 'offline.js'];
+  const weight = files.reduce(
+      (sum, file) => sum + readFileSync(join(process.env.LITPACK_WEB_SITE, `${file}.gz`)).length, 0);
   console.log(`the viewer's page: ${weight} bytes compressed, ${weight - before_other_packs} more`);
   assert.ok(weight - before_other_packs <= 20 * 1024, `${weight - before_other_packs} bytes more`);
 });

@@ -1,17 +1,18 @@
-// The page around a program's module, put together from page/'s modules,
-// one job each. The module calls the page* functions (see
+// The page around a program's module, put together from the ES modules
+// beside it, one job each, which the build bundles with it into the site's
+// one page.js. The program's module calls the page* functions (see
 // platform/host/web/page.h); nothing here runs while the program waits for a
 // key, unless the blink is on the screen.
-import {pc_speaker} from './page/audio.js';
-import {watch_files} from './page/files.js';
-import {key_queue, take_keyboard} from './page/keys.js';
-import {show_screen} from './page/layout.js';
-import {load_program} from './page/loading.js';
-import {pack_beside, take_packs} from './page/packs.js';
-import {start_run} from './page/runs.js';
-import {piece_summary, read_out_screen} from './page/screen_text.js';
-import {show_keys} from './page/touch_keys.js';
-import {take_text} from './page/typing.js';
+import {pc_speaker} from './audio.js';
+import {watch_files} from './files.js';
+import {key_queue, take_keyboard} from './keys.js';
+import {show_screen} from './layout.js';
+import {load_program} from './loading.js';
+import {pack_beside, take_packs} from './packs.js';
+import {start_run} from './runs.js';
+import {piece_summary, read_out_screen} from './screen_text.js';
+import {show_keys} from './touch_keys.js';
+import {take_text} from './typing.js';
 
 const status = document.getElementById('status');
 const failure = document.getElementById('failure');
