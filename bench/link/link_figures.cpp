@@ -227,13 +227,15 @@ pid_t start_socket_link(const Link& link, const char* protocol, int listen_port,
 }
 
 // mosh-server with the viewer on `port`, waiting for its client; answers
-// the session's key.
+// the session's key. mosh-server starts its command in the home directory,
+// so the command goes to the pack's directory itself.
 std::string start_mosh_server(const std::string& litview, int port) {
-  const std::string command = "cd '" LITPACK_PACK_DIR
-                              "' && TERM=xterm-256color LANG=C.UTF-8 mosh-server new -i 127.0.0.1 "
-                              "-p " +
-                              std::to_string(port) + " -- env COLORTERM=truecolor '" + litview +
-                              "' . 2>/dev/null";
+  const std::string command =
+      "cd '" LITPACK_PACK_DIR
+      "' && TERM=xterm-256color LANG=C.UTF-8 mosh-server new -i 127.0.0.1 "
+      "-p " +
+      std::to_string(port) + " -- sh -c \"cd '" LITPACK_PACK_DIR "' && COLORTERM=truecolor exec '" +
+      litview + "' .\" 2>/dev/null";
   FILE* out = popen(command.c_str(), "r");
   if (out == nullptr)
     throw std::runtime_error("cannot start mosh-server");
