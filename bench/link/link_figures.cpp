@@ -7,9 +7,12 @@
 // showed is matched against the screens of the same run on the scripted host, whose times are the
 // PC's own. Printed for each fade: how long it took on the PC and on screen, how many of its steps
 // were shown, the bytes sent, and whether the last screen is exact; and at the end, a table of each
-// link's whole times and fade steps. The viewer also runs through OpenSSH on each link, its server
-// started here for the runs (ssh_server.h), and where the machine has mosh, under it on each slowed
-// link, for its figures beside these.
+// link's whole times and fade steps. A run more on each link and way types Down while the menu
+// comes in, halfway through its fade-in on the PC's clock, and tells how long its effect took and
+// how many bytes stood between the two: those that came after the key's round trip and before the
+// frame that showed it, against the largest frame of the run. The viewer also runs through OpenSSH
+// on each link, its server started here for the runs (ssh_server.h), and where the machine has
+// mosh, under it on each slowed link, for its figures beside these.
 //
 //   link_figures [--litview PATH] [--design 1|2] [--link direct|1m|256k|56k|9600|2400]
 //                [--via pty|ssh|mosh] [--check]
@@ -35,6 +38,7 @@
 #include "capture_format.h"
 #include "host/scripted/scripted_host.h"
 #include "host/tty/input/key_decoder.h"
+#include "host/tty/link/frame_pacing.h"
 #include "host/tty/output/renderer.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -57,6 +61,12 @@ constexpr std::uint64_t palette_write_ms = 1;
 constexpr std::uint64_t design_key_ms = 1000;
 constexpr std::uint64_t down_key_ms = 5000;  // on the menu, settled by then
 constexpr std::uint64_t escape_key_ms = 8000;
+// Through ssh or mosh, whose client shows what came only once the whole
+// packet or datagram has, nothing arrives while a large frame crosses: a
+// still screen is taken as settled only once it has been still for as long
+// again as the largest frame of these runs, the menu's picture, takes on
+// the link.
+constexpr std::uint64_t screen_packet_bytes = 3000;
 
 // LITPACK_TEST_TIME_SCALE (default 1): the times that a busy machine
 // stretches, as in the end-to-end tests.
@@ -92,8 +102,9 @@ constexpr const char* via_names[] = {"", "ssh, ", "mosh, "};
 struct Look {
   std::string look;
   std::uint64_t pc_ms;
-  bool full;   // the palette the run started with
-  bool black;  // every colour black
+  std::uint64_t time_ms;  // on the scripted host's own clock, which has no time for palette writes
+  bool full;              // the palette the run started with
+  bool black;             // every colour black
 };
 
 // The screens of the scripted run, and the index of the first one after
@@ -105,10 +116,10 @@ struct Reference {
   std::uint64_t escape_pc_ms = 0;  // the time of ESC, palette writes before it counted
 };
 
-Reference reference_run(int design) {
+Reference reference_run(int design, std::uint64_t down_ms = down_key_ms) {
   host::scripted::reset();
   host::scripted::schedule_key(design_key_ms, design == 1 ? 0x0231 : 0x0332);
-  host::scripted::schedule_key(down_key_ms, pc::key::down);
+  host::scripted::schedule_key(down_ms, pc::key::down);
   host::scripted::schedule_key(escape_key_ms, pc::key::escape);
   host::scripted::run(viewer::run_viewer);
   const auto& frames = host::scripted::frames();
@@ -131,7 +142,7 @@ Reference reference_run(int design) {
     const std::uint64_t pc_ms = f.time_ms + palette_writes * palette_write_ms;
     if (!ref.looks.empty() && ref.looks.back().look == look)
       continue;
-    if (ref.after_down == 0 && f.time_ms >= down_key_ms)
+    if (ref.after_down == 0 && f.time_ms >= down_ms)
       ref.after_down = ref.looks.size();
     if (ref.after_escape == 0 && f.time_ms >= escape_key_ms) {
       ref.after_escape = ref.looks.size();
@@ -140,7 +151,7 @@ Reference reference_run(int design) {
     bool black = true;
     for (const auto& r : f.dac)
       black = black && r.red == 0 && r.green == 0 && r.blue == 0;
-    ref.looks.push_back({std::move(look), pc_ms, f.dac == saved, black});
+    ref.looks.push_back({std::move(look), pc_ms, f.time_ms, f.dac == saved, black});
   }
   return ref;
 }
@@ -153,11 +164,7 @@ struct Mark {
   std::size_t look;
 };
 
-std::vector<Mark> marks_of(const Reference& ref) {
-  static const char* const names[] = {"prompt faded out", "title flash 1",    "title dark 1",
-                                      "title flash 2",    "title dark 2",     "title flash 3",
-                                      "title faded out",  "menu faded in",    "menu ready",
-                                      "menu faded out",   "credits faded in", "end of the run"};
+std::vector<std::size_t> fade_ends_of(const Reference& ref) {
   std::vector<std::size_t> ends;
   for (std::size_t i = 1; i < ref.looks.size(); ++i) {
     const Look& l = ref.looks[i];
@@ -167,6 +174,15 @@ std::vector<Mark> marks_of(const Reference& ref) {
     if (fade_end || last)
       ends.push_back(i);
   }
+  return ends;
+}
+
+std::vector<Mark> marks_of(const Reference& ref) {
+  static const char* const names[] = {"prompt faded out", "title flash 1",    "title dark 1",
+                                      "title flash 2",    "title dark 2",     "title flash 3",
+                                      "title faded out",  "menu faded in",    "menu ready",
+                                      "menu faded out",   "credits faded in", "end of the run"};
+  const std::vector<std::size_t> ends = fade_ends_of(ref);
   std::vector<Mark> marks;
   const std::size_t count = sizeof names / sizeof names[0];
   if (ends.size() != count)
@@ -181,7 +197,10 @@ std::vector<Mark> marks_of(const Reference& ref) {
 // (0: never), the keys' times, the bytes after each key, and the last look.
 struct Shown {
   std::vector<std::uint64_t> at_us;
-  std::vector<std::uint64_t> bytes_at;  // the bytes that had arrived when each look showed
+  std::vector<std::uint64_t> bytes_at;      // the bytes that had arrived when each look showed
+  std::vector<std::size_t> query_ends;      // where each frame's query ended in the bytes
+  std::vector<std::uint64_t> arrival_us;    // when each piece of the bytes arrived
+  std::vector<std::size_t> arrival_starts;  // and where in the bytes it began
   std::uint64_t design_key_us = 0;
   std::uint64_t down_key_us = 0;
   std::uint64_t escape_key_us = 0;
@@ -252,21 +271,39 @@ std::string start_mosh_server(const std::string& litview, int port) {
   return key;
 }
 
+// How long the screen is to have been still before a key goes: `still_ms`,
+// stretched as the machine's load asks, and through ssh or mosh as long
+// again as the largest frame takes on the link.
+int quiet_ms(const Link& link, Via via, std::uint64_t still_ms) {
+  std::uint64_t ms = still_ms;
+  if (via != Via::pty && link.rate_bits != 0)
+    ms += screen_packet_bytes * 8000 / link.rate_bits;
+  return static_cast<int>(static_cast<double>(ms) * time_scale());
+}
+
+// The keys of a run, in link_relay's key script: the design once the
+// screen has been still for a while, Down on the menu, and ESC once the
+// screen has settled after it; Down at `down_after_ms` after the design,
+// or where that is 0 once the menu has settled. mosh's screen can be still
+// longer in the middle of a fade.
+std::string key_script(int design, const Link& link, Via via, std::uint64_t down_after_ms) {
+  const int settled_ms = quiet_ms(link, via, via == Via::mosh ? 3000 : 1000);
+  const std::string down = down_after_ms != 0 ? "+" + std::to_string(down_after_ms)
+                                              : "quiet " + std::to_string(settled_ms);
+  return "quiet " + std::to_string(quiet_ms(link, via, 500)) + " " + std::to_string(design) + "\n" +
+         down + " \\e[B\nquiet " + std::to_string(settled_ms) + " \\e\n";
+}
+
 // One run, its capture's file: the viewer behind link_relay, or through
 // ssh or under mosh, whose client runs in the relay's terminal with nothing
-// between, and whose connection or datagrams cross the link instead. The
-// relay types the design once the screen has been still for a while, and
-// ESC once the menu has; mosh's screen can be still longer in the middle of
-// a fade.
-std::string run_relayed(const std::string& litview, int design, const Link& link, Via via,
-                        const litpack_test::SshServer& ssh) {
+// between, and whose connection or datagrams cross the link instead, the
+// relay typing `keys`.
+std::string run_relayed(const std::string& litview, const Link& link, Via via,
+                        const litpack_test::SshServer& ssh, const std::string& keys_text) {
   const std::string capture = "/tmp/link_figures_" + std::to_string(getpid()) + ".capture";
   const std::string keys = capture + ".keys";
   if (FILE* k = std::fopen(keys.c_str(), "w")) {
-    const double scale = time_scale();
-    const int settled_ms = static_cast<int>((via == Via::mosh ? 3000 : 1000) * scale);
-    std::fprintf(k, "quiet %d %d\nquiet %d \\e[B\nquiet %d \\e\n", static_cast<int>(500 * scale),
-                 design, settled_ms, settled_ms);
+    std::fputs(keys_text.c_str(), k);
     std::fclose(k);
   }
   const int port = 40000 + getpid() % 10000 * 2;
@@ -326,8 +363,8 @@ std::vector<std::size_t> frame_ends(const std::string& stream,
   return ends;
 }
 
-Shown replay(const std::string& capture, const Reference& ref, const std::vector<Mark>& marks,
-             const Link& link) {
+Shown replay(const std::string& capture, const Reference& ref,
+             const std::vector<std::size_t>& marks, const Link& link) {
   std::vector<capture_format::Record> records;
   if (!capture_format::read(capture, records))
     throw std::runtime_error("cannot read the capture " + capture);
@@ -363,6 +400,12 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
         std::upper_bound(starts.begin(), starts.end(), end - 1) - starts.begin() - 1;
     return arrivals[static_cast<std::size_t>(record)].at_us;
   };
+  for (std::size_t at = stream.find(host::tty::attributes_query); at != std::string::npos;
+       at = stream.find(host::tty::attributes_query, at + 1))
+    shown.query_ends.push_back(at + host::tty::attributes_query_size);
+  shown.arrival_starts = starts;
+  for (const auto& r : arrivals)
+    shown.arrival_us.push_back(r.at_us);
   VtermScreen screen;
   std::size_t next = 0;  // the first look not yet shown
   std::size_t mark = 0;  // the first mark not yet shown
@@ -381,7 +424,7 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
     // at its brightest). Failing that, a link so slow that whole fades were
     // skipped shows a later one.
     const auto mark_look = [&](std::size_t k) {
-      return k < marks.size() ? marks[k].look : ref.looks.size() - 1;
+      return k < marks.size() ? marks[k] : ref.looks.size() - 1;
     };
     const auto find_from = [&](std::size_t first, std::size_t end) {
       for (std::size_t i = first; i <= end; ++i) {
@@ -397,7 +440,7 @@ Shown replay(const std::string& capture, const Reference& ref, const std::vector
       shown.at_us[found] = arrived_at(to);
       shown.bytes_at[found] = to;
       next = found + 1;
-      while (mark < marks.size() && marks[mark].look < next)
+      while (mark < marks.size() && marks[mark] < next)
         ++mark;
     }
   }
@@ -560,6 +603,118 @@ void print_table(const std::vector<Summary>& summaries) {
   }
 }
 
+// Down while the menu comes in: how long its effect, the menu as Down left
+// it, took to show, and the bytes that stood between: those that came
+// after the key's round trip, when what the program wrote after the key
+// could first arrive, and before the frame that showed the effect; and the
+// largest frame of the run, from one frame's query to the next.
+struct KeyInFade {
+  const Link* link;
+  Via via;
+  double effect_s;  // 0: never shown
+  std::uint64_t standing_bytes;
+  std::uint64_t largest_frame_bytes;
+};
+
+// When the program, told the design, shows the menu halfway through its
+// fade-in, on the scripted host's clock and on the PC's, which counts the
+// palette writes.
+struct MidFadeIn {
+  std::uint64_t time_ms;
+  std::uint64_t pc_ms;
+};
+
+MidFadeIn mid_menu_fade_in(const Reference& ref, const std::vector<Mark>& marks) {
+  MidFadeIn mid{0, 0};
+  for (std::size_t m = 1; m < marks.size(); ++m) {
+    if (std::strcmp(marks[m].name, "menu faded in") == 0) {
+      const Look& from = ref.looks[marks[m - 1].look];
+      const Look& to = ref.looks[marks[m].look];
+      mid = {(from.time_ms + to.time_ms) / 2, (from.pc_ms + to.pc_ms) / 2};
+    }
+  }
+  return mid;
+}
+
+KeyInFade key_in_fade(const Link& link, Via via, const Reference& ref, const Shown& shown) {
+  KeyInFade figure{&link, via, 0, 0, 0};
+  const std::size_t effect = ref.after_escape - 1;
+  std::size_t before = 0;
+  for (const std::size_t end : shown.query_ends) {
+    figure.largest_frame_bytes = std::max<std::uint64_t>(figure.largest_frame_bytes, end - before);
+    before = end;
+  }
+  if (shown.at_us[effect] == 0)
+    return figure;
+  figure.effect_s = static_cast<double>(shown.at_us[effect] - shown.down_key_us) / 1e6;
+  // The effect's frame begins after the query of the one before it.
+  const auto query =
+      std::lower_bound(shown.query_ends.begin(), shown.query_ends.end(), shown.bytes_at[effect]);
+  const std::size_t frame_start = query == shown.query_ends.begin() ? 0 : *(query - 1);
+  const std::uint64_t round_trip_us = 2 * std::uint64_t{link.delay_ms} * 1000;
+  const auto piece = std::upper_bound(shown.arrival_us.begin(), shown.arrival_us.end(),
+                                      shown.down_key_us + round_trip_us);
+  const std::size_t arrived =
+      piece == shown.arrival_us.end()
+          ? shown.bytes_at.back()
+          : shown.arrival_starts[static_cast<std::size_t>(piece - shown.arrival_us.begin())];
+  figure.standing_bytes = frame_start > arrived ? frame_start - arrived : 0;
+  std::printf(
+      "\nDown while the menu comes in, %s%s: the menu as it left it %.2f s after the key; %llu "
+      "bytes stood between (came after the key's round trip, before the frame that showed it), "
+      "the largest frame %llu\n",
+      via_names[static_cast<int>(via)], link.label, figure.effect_s,
+      static_cast<unsigned long long>(figure.standing_bytes),
+      static_cast<unsigned long long>(figure.largest_frame_bytes));
+  return figure;
+}
+
+// Each link's figures a line, the ways to it side by side in each cell:
+// pty / ssh / mosh, "-" where a way did not run.
+void print_link_table(const std::vector<Summary>& summaries, const std::vector<KeyInFade>& keys) {
+  const auto seconds = [](double s) {
+    char text[16] = "not shown";
+    if (s > 0)
+      std::snprintf(text, sizeof text, "%.2f", s);
+    return std::string(text);
+  };
+  std::printf(
+      "\n| link (pty / ssh / mosh) | menu fade-in steps of 63, design 1 | design 2 |"
+      " \"1\" to menu s | ESC to last byte s | Down on the menu to the bar s |"
+      " Down while the menu comes in: s (bytes standing; largest frame) |\n"
+      "|---|---|---|---|---|---|---|\n");
+  for (const Link& link : links) {
+    std::string cells[6];
+    bool any = false;
+    for (const Via via : {Via::pty, Via::ssh, Via::mosh}) {
+      const char* const sep = via == Via::pty ? "" : " / ";
+      std::string in[6] = {"-", "-", "-", "-", "-", "-"};
+      for (const Summary& s : summaries) {
+        if (s.link != &link || s.via != via)
+          continue;
+        any = true;
+        in[s.design - 1] = s.menu_fade_in_steps.substr(0, s.menu_fade_in_steps.find('/'));
+        if (s.design == 1) {
+          in[2] = seconds(s.menu_s);
+          in[3] = seconds(s.last_byte_s);
+          in[4] = seconds(s.down_s);
+        }
+      }
+      for (const KeyInFade& k : keys) {
+        if (k.link == &link && k.via == via)
+          in[5] = seconds(k.effect_s) + " (" + std::to_string(k.standing_bytes) + " B; frame " +
+                  std::to_string(k.largest_frame_bytes) + ")";
+      }
+      for (int c = 0; c < 6; ++c)
+        cells[c] += sep + in[c];
+    }
+    if (any)
+      std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", link.label, cells[0].c_str(),
+                  cells[1].c_str(), cells[2].c_str(), cells[3].c_str(), cells[4].c_str(),
+                  cells[5].c_str());
+  }
+}
+
 // What of the PC's settled screens a run did not show: the menu ready, the
 // bar moved after Down, and the last screen; empty when it showed them all.
 std::string settled_screens_missed(const Reference& ref, const Shown& shown) {
@@ -606,6 +761,7 @@ int main(int argc, char** argv) {
       "screens shown, of all of them.\n",
       litview.c_str());
   std::vector<Summary> summaries;
+  std::vector<KeyInFade> keys_in_fade;
   const auto wanted = [&](const char* via) { return only_via.empty() || only_via == via; };
   const bool with_mosh = wanted("mosh") && have_mosh();
   litpack_test::SshServer ssh;
@@ -632,18 +788,28 @@ int main(int argc, char** argv) {
               (via == Via::mosh && (link.rate_bits == 0 || !with_mosh)))
             continue;
           const Shown shown =
-              replay(run_relayed(litview, design, link, via, ssh), ref, marks, link);
+              replay(run_relayed(litview, link, via, ssh, key_script(design, link, via, 0)), ref,
+                     fade_ends_of(ref), link);
           summaries.push_back(print_figures(design, link, via, ref, marks, shown));
           const std::string missed = settled_screens_missed(ref, shown);
           if (!missed.empty()) {
             std::printf("  NOT the PC's settled screens:%s\n", missed.c_str());
             all_settled = false;
           }
+          if (design == 1 && !check) {
+            const MidFadeIn mid = mid_menu_fade_in(ref, marks);
+            const Reference mid_ref = reference_run(design, mid.time_ms);
+            const std::string keys = key_script(design, link, via, mid.pc_ms - design_key_ms);
+            keys_in_fade.push_back(key_in_fade(link, via, mid_ref,
+                                               replay(run_relayed(litview, link, via, ssh, keys),
+                                                      mid_ref, fade_ends_of(mid_ref), link)));
+          }
           std::fflush(stdout);
         }
       }
     }
     print_table(summaries);
+    print_link_table(summaries, keys_in_fade);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "link_figures: %s\n", e.what());
     return 1;
