@@ -306,15 +306,19 @@ std::string run_relayed(const std::string& litview, const Link& link, Via via,
     std::fputs(keys_text.c_str(), k);
     std::fclose(k);
   }
-  const int port = 40000 + getpid() % 10000 * 2;
+  // Ports of this run's own, as a mosh-server may still hold the last run's,
+  // below those the system hands out to connections, which may hold one.
+  static int run = 0;
+  const int port = 20000 + getpid() % 1500 * 8 + run++ % 4 * 2;
   pid_t socket_link = -1;
   std::string program = "'" + litview + "' .";
   std::string relay_link =
       " --rate " + std::to_string(link.rate_bits) + " --delay " + std::to_string(link.delay_ms);
   if (via == Via::mosh) {
+    const std::string key = start_mosh_server(litview, port);
     socket_link = start_socket_link(link, "--udp", port + 1, port);
-    program = "env MOSH_KEY=" + start_mosh_server(litview, port) +
-              " LANG=C.UTF-8 mosh-client 127.0.0.1 " + std::to_string(port + 1);
+    program =
+        "env MOSH_KEY=" + key + " LANG=C.UTF-8 mosh-client 127.0.0.1 " + std::to_string(port + 1);
     relay_link = "";
   } else if (via == Via::ssh) {
     socket_link = start_socket_link(link, "--tcp", port, ssh.port());
