@@ -145,6 +145,24 @@ TEST(FramePacing, ALinkOfUnknownRateThatAnswersWithoutDelayTakesABurstWhole) {
   EXPECT_LT(pacing.bytes_per_s, 32'000u * 3 / 2);
 }
 
+TEST(FramePacing, AStartThatCrossedInOnePacketFloodsTheLinkWithNoMoreThanTheFirstWindow) {
+  // 2400 bit/s over 600 ms, each write carried with 37 bytes more (ssh):
+  // the start's queries and a first screen crossed in one packet, so the
+  // first answer took 1.44 s. Frames of 243 bytes, 11 ms apart for 3.3 s,
+  // follow: the first window goes, and then only as the answers tell the
+  // link's rate, not one the long round trip made seem many times faster.
+  Link link{600'000, 300};
+  link.overhead_bytes = 37;
+  FramePacing pacing;
+  pacing_reset(pacing);
+  pacing_sent(pacing, 280, false, 0);
+  pacing_start(pacing, 1'440'000, 117, 1'440'000);
+  run_fade(pacing, link, 243, 11'000, 300, 1'440'000);
+  const std::uint64_t frame_us = (243 + attributes_query_size + 37) * 1'000'000 / 300;
+  EXPECT_LE(link.longest_queue_us, 1024 * 1'000'000 / 300 + 2 * frame_us);
+  EXPECT_LT(pacing.bytes_per_s, 300u * 3 / 2);
+}
+
 TEST(FramePacing, SmallFramesQueuedOneBehindAnotherCorrectTheTimeALargeOneTold) {
   // A first screen's answer at 9600 bit/s, early by 40 ms, tells 1500 bytes
   // a second; a fade's small steps, which queue on the link one behind

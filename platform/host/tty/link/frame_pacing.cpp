@@ -17,7 +17,8 @@ constexpr std::uint64_t sample_bytes = 256;
 // The bytes that may be on their way while the link's rate is not known:
 // at first a few, and then, as with a TCP's slow start, as many more as
 // each answer that came without delay shows to have crossed, up to a limit.
-constexpr std::uint64_t unknown_rate_bytes = 2048;
+// A few: at 2400 bit/s, with ssh's packet on each frame, some 4 s of the link.
+constexpr std::uint64_t unknown_rate_bytes = 1024;
 constexpr std::uint64_t unknown_rate_bytes_limit = 65'536;
 
 const FramePacing::Sent& oldest(const FramePacing& pacing) {
@@ -30,6 +31,18 @@ const FramePacing::Sent& awaited(const FramePacing& pacing, int k) {
 
 bool is_local(const FramePacing& pacing) {
   return pacing.last_answer_us < local_answer_us;
+}
+
+// Whether a frame's answer on an idle link tells the rate by itself, its
+// time on the link being what the answer took beyond the round trip. The
+// round trip the start's first answer told may include the crossing of every
+// byte written before it, as a link that carries writes in packets of its
+// own (ssh) may carry those bytes and the first query in one: until the
+// rate is known, only a frame of at least twice as many bytes tells it
+// alone, and smaller ones only by the times between their answers, as they
+// queue one behind another.
+bool tells_rate_alone(const FramePacing& pacing, std::uint64_t bytes) {
+  return pacing.bytes_per_s != 0 || bytes >= 2 * pacing.start_bytes;
 }
 
 // The rate the link is taken to have: as measured, or while that is not
@@ -106,6 +119,7 @@ void pacing_reset(FramePacing& pacing) {
 void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes,
                   std::uint64_t answered_us) {
   pacing.answers = true;
+  pacing.start_bytes += query_bytes;
   pacing.round_trip_us = round_trip_us;
   pacing.last_answer_us = round_trip_us;
   // The queries' bytes crossed the link by the time they were answered.
@@ -153,8 +167,10 @@ void pacing_resume(FramePacing& pacing) {
 }
 
 void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::uint64_t now_us) {
-  if (!pacing.answers)
+  if (!pacing.answers) {
+    pacing.start_bytes += bytes;
     return;
+  }
   if (pacing.bytes_per_s == 0) {
     pacing.link_free_us = pacing.silent ? now_us : never;
   } else {
@@ -230,7 +246,7 @@ void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
     pacing.small_frame_bytes = s.bytes;
     const auto eighths = static_cast<std::int64_t>(pacing.overhead_eighths) * 7 / 8 + sample;
     pacing.overhead_eighths = eighths > 0 ? static_cast<std::uint64_t>(eighths) : 0;
-  } else if (queued || on_link_us >= idle_sample_us) {
+  } else if (queued || (on_link_us >= idle_sample_us && tells_rate_alone(pacing, s.bytes))) {
     pacing.gathered_bytes += s.bytes + overhead_bytes(pacing);
     pacing.gathered_us += on_link_us;
   } else {

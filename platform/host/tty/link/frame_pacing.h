@@ -67,6 +67,7 @@ struct FramePacing {
   std::uint64_t small_frame_bytes = 0;  // the last that told it
   std::uint64_t gathered_bytes = 0;  // answered since the last measure, in a queue or slow to cross
   std::uint64_t gathered_us = 0;
+  std::uint64_t start_bytes = 0;  // written before the start's first answer, queries and all
   std::uint64_t unknown_rate_window = 0;  // may be on their way while the rate is not known
   std::uint64_t unqueried_bytes = 0;      // sent since the last query, with no query of their own
   std::uint64_t unqueried_us = 0;         // when the first of them went
