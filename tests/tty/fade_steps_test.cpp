@@ -85,5 +85,28 @@ TEST(FadeSteps, KeptStepsShareAWriteWhereALinksBytesForEachWouldOutlastTheStep) 
   }
 }
 
+// Steps 11 ms apart: at 56 kbit/s with ssh's 37 bytes a write, 86-byte
+// steps take 13.6 ms each even four in one write, which over a whole fade
+// puts the screen 170 ms behind, within the lag: kept; 120-byte ones take
+// 18.5 ms: skipped, as are 40-byte ones at 9600 bit/s (33 ms).
+TEST(FadeSteps, StepsALinkCarriesALittleMoreSlowlyThanTheyComeAreKeptWithinTheLagOfAWholeFade) {
+  struct Case {
+    std::uint64_t bytes_per_s;
+    std::uint64_t overhead;
+    std::uint64_t bytes;
+    bool carried;
+  };
+  for (const Case c : {Case{7000, 0, 40, true}, Case{7000, 37, 86, true},
+                       Case{7000, 37, 120, false}, Case{1200, 0, 40, false}}) {
+    SCOPED_TRACE(testing::Message() << c.bytes_per_s << " " << c.overhead << " " << c.bytes);
+    FramePacing pacing;
+    pacing_reset(pacing);
+    pacing_start(pacing, 300'000, 100, 300'000);
+    pacing.bytes_per_s = c.bytes_per_s;
+    pacing.overhead_eighths = 8 * c.overhead;
+    EXPECT_EQ(fade_steps_carried(pacing, c.bytes, 11'000), c.carried);
+  }
+}
+
 }  // namespace
 }  // namespace host::tty

@@ -68,6 +68,11 @@ std::uint64_t fade_step_link_us(const FramePacing& pacing, std::uint64_t bytes, 
   return pacing_transfer_us(pacing, n * bytes) / n;
 }
 
+bool fade_steps_carried(const FramePacing& pacing, std::uint64_t bytes, std::uint64_t between_us) {
+  return fade_step_link_us(pacing, bytes, fade_steps_per_write_most) <
+         between_us + fade_steps_lag_us / fade_steps_whole_fade;
+}
+
 int fade_steps_per_write(const FadeSteps& steps, const FramePacing& pacing,
                          std::uint64_t step_bytes) {
   if (steps.count < 2)

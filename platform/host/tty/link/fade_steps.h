@@ -2,9 +2,9 @@
 // with a frame before them, as the steps right after a new picture are:
 // rather than skipped, they are kept and shown once the link is free, each
 // at least half as long after the one before as the program took between
-// them, until the screen has caught up. Only where the link carries a step
-// in less than the time between steps, and the screen falls no further
-// behind than a fifth of a second; else steps are skipped. Where a link adds
+// them, until the screen has caught up. Only where the link carries the
+// steps about as fast as they come, and the screen falls no further behind
+// than a fifth of a second; else steps are skipped. Where a link adds
 // bytes of its own to each write (ssh's packet), that would take a small
 // step longer than the time between steps, a few kept steps share a write.
 #pragma once
@@ -18,6 +18,8 @@ namespace host::tty {
 
 inline constexpr std::uint64_t fade_steps_lag_us = 200'000;
 inline constexpr int fade_steps_per_write_most = 4;
+// The steps of a whole fade: the PC's colours have 64 levels, a step each.
+inline constexpr std::uint64_t fade_steps_whole_fade = 64;
 // A program sets a step's colours in several writes (the PC's palette
 // writes take about a millisecond each): changes this soon after a step
 // kept are part of it.
@@ -56,6 +58,13 @@ void fade_steps_sent(FadeSteps& steps, std::uint64_t now_us);
 // The time a step of `bytes` takes on the link where `shared` steps go in
 // one write, what the link adds to the write shared among them.
 std::uint64_t fade_step_link_us(const FramePacing& pacing, std::uint64_t bytes, int shared);
+
+// Whether the link carries steps of `bytes`, shown `between_us` apart, as
+// they come, the most sharing a write: in less time a step, or slower by so
+// little that a whole fade's steps fall no further behind than the lag
+// allows (where ssh's packet makes each step take a little longer than the
+// program takes between them, they are kept rather than skipped).
+bool fade_steps_carried(const FramePacing& pacing, std::uint64_t bytes, std::uint64_t between_us);
 
 // How many of the oldest steps kept go in the next write: the fewest that
 // the link carries in less time a step than the program took between the

@@ -86,11 +86,11 @@ std::uint64_t fade_step_bytes(const ScreenPresenter& presenter, const std::uint8
 }
 
 // Keeps the image as a fade step where it changes the palette alone while
-// the link is busy or steps wait before it, the link carries such a step
-// after another in less time than the program took since the one before
-// (the first kept carries all that changed since the screen went, once),
-// and no fade's end waits; else any steps kept are dropped, and the screen
-// goes as it stands when it can.
+// the link is busy or steps wait before it, the link carries such steps
+// about as fast as they come (fade_steps_carried; the first kept carries
+// all that changed since the screen went, once), and no fade's end waits;
+// else any steps kept are dropped, and the screen goes as it stands when it
+// can.
 void keep_fade_step(ScreenPresenter& presenter, std::uint64_t now) {
   const ScreenImage& before = presenter.shown_image;
   const auto* newest = fade_steps_newest(presenter.fade_steps);
@@ -110,8 +110,7 @@ void keep_fade_step(ScreenPresenter& presenter, std::uint64_t now) {
     return;
   const std::uint64_t bytes = fade_step_bytes(presenter, last_rgb);
   if (fade_end_waiting(presenter.fade_ends) != nullptr || bytes == 0 ||
-      (presenter.fade_steps.count > 0 &&
-       fade_step_link_us(presenter.pacing, bytes, fade_steps_per_write_most) >= between) ||
+      (presenter.fade_steps.count > 0 && !fade_steps_carried(presenter.pacing, bytes, between)) ||
       !fade_steps_keep(presenter.fade_steps, presenter.image.rgb, now))
     fade_steps_reset(presenter.fade_steps);
 }
