@@ -73,10 +73,8 @@ TEST(FadeSteps, KeptStepsShareAWriteWhereALinksBytesForEachWouldOutlastTheStep) 
   for (const Case c : {Case{0, 5, 1}, Case{40, 5, 2}, Case{40, 1, 1}, Case{400, 8, 4}}) {
     SCOPED_TRACE(testing::Message() << c.overhead << " bytes a write, " << c.kept << " kept");
     FramePacing pacing;
-    pacing_reset(pacing);
-    pacing_start(pacing, 300'000, 100, 300'000);
-    pacing.bytes_per_s = 7000;
-    pacing.overhead_eighths = 8 * c.overhead;
+    pacing.start(300'000, 100, 300'000);
+    pacing.take_link(7000, c.overhead);
     FadeSteps steps;
     fade_steps_reset(steps);
     for (int k = 0; k < c.kept; ++k)
@@ -100,10 +98,8 @@ TEST(FadeSteps, StepsALinkCarriesALittleMoreSlowlyThanTheyComeAreKeptWithinTheLa
                        Case{7000, 37, 120, false}, Case{1200, 0, 40, false}}) {
     SCOPED_TRACE(testing::Message() << c.bytes_per_s << " " << c.overhead << " " << c.bytes);
     FramePacing pacing;
-    pacing_reset(pacing);
-    pacing_start(pacing, 300'000, 100, 300'000);
-    pacing.bytes_per_s = c.bytes_per_s;
-    pacing.overhead_eighths = 8 * c.overhead;
+    pacing.start(300'000, 100, 300'000);
+    pacing.take_link(c.bytes_per_s, c.overhead);
     EXPECT_EQ(fade_steps_carried(pacing, c.bytes, 11'000), c.carried);
   }
 }

@@ -49,15 +49,15 @@ FadeRun run_fade(FramePacing& pacing, Link& link, std::uint64_t bytes, std::uint
   for (std::uint64_t now = start_us; now < end + 2'000'000; now += 100) {
     while (!link.answers_us.empty() && link.answers_us.front() <= now) {
       link.answers_us.pop_front();
-      pacing_answered(pacing, now);
+      pacing.answered(now);
     }
     if (now < end && (now - start_us) % step_us == 0)
       held = true;  // a new screen
-    if (held && pacing_ready(pacing, now)) {
-      const bool query = pacing_wants_query(pacing, now);
+    if (held && pacing.ready(now)) {
+      const bool query = pacing.wants_query(now);
       const std::uint64_t size = bytes + (query ? attributes_query_size : 0);
       link.send(size, now, query);
-      pacing_sent(pacing, size, query, now);
+      pacing.sent(size, query, now);
       held = false;
       ++run.frames_sent;
       run.queries += query ? 1 : 0;
@@ -70,20 +70,18 @@ FadeRun run_fade(FramePacing& pacing, Link& link, std::uint64_t bytes, std::uint
 FramePacing answering(std::uint64_t round_trip_us,
                       std::uint64_t query_bytes = attributes_query_size) {
   FramePacing pacing;
-  pacing_reset(pacing);
-  pacing_start(pacing, round_trip_us, query_bytes, round_trip_us);
+  pacing.start(round_trip_us, query_bytes, round_trip_us);
   return pacing;
 }
 
 TEST(FramePacing, ATerminalThatNeverAnsweredGetsEveryFrameAtOnceAndNoQuery) {
   FramePacing pacing;
-  pacing_reset(pacing);
   for (std::uint64_t now : {0u, 1u, 2u, 5'000'000u}) {
-    EXPECT_TRUE(pacing_ready(pacing, now));
-    EXPECT_FALSE(pacing_wants_query(pacing, now));
-    pacing_sent(pacing, 4000, false, now);
+    EXPECT_TRUE(pacing.ready(now));
+    EXPECT_FALSE(pacing.wants_query(now));
+    pacing.sent(4000, false, now);
   }
-  EXPECT_EQ(pacing_answers_awaited(pacing), 0);
+  EXPECT_EQ(pacing.answers_awaited(), 0);
 }
 
 TEST(FramePacing, ALocalTerminalGetsEveryStepOfAFadeAndAQueryNowAndThen) {
@@ -137,12 +135,12 @@ TEST(FramePacing, ALinkOfUnknownRateThatAnswersWithoutDelayTakesABurstWhole) {
   Link link{160'000, 32'000};
   link.burst_us = 5000;
   EXPECT_EQ(run_fade(pacing, link, 61, 11'000, 63).frames_sent, 63);
-  EXPECT_EQ(pacing.bytes_per_s, 0u);
+  EXPECT_EQ(pacing.bytes_per_s(), 0u);
   const FadeRun burst = run_fade(pacing, link, 24, 1000, 63, 3'000'000);
   EXPECT_EQ(burst.frames_sent, 63);
   EXPECT_LE(link.longest_queue_us, 2000u);
-  EXPECT_GT(pacing.bytes_per_s, 32'000u * 2 / 3);
-  EXPECT_LT(pacing.bytes_per_s, 32'000u * 3 / 2);
+  EXPECT_GT(pacing.bytes_per_s(), 32'000u * 2 / 3);
+  EXPECT_LT(pacing.bytes_per_s(), 32'000u * 3 / 2);
 }
 
 TEST(FramePacing, AStartThatCrossedInOnePacketFloodsTheLinkWithNoMoreThanTheFirstWindow) {
@@ -154,13 +152,12 @@ TEST(FramePacing, AStartThatCrossedInOnePacketFloodsTheLinkWithNoMoreThanTheFirs
   Link link{600'000, 300};
   link.overhead_bytes = 37;
   FramePacing pacing;
-  pacing_reset(pacing);
-  pacing_sent(pacing, 280, false, 0);
-  pacing_start(pacing, 1'440'000, 117, 1'440'000);
+  pacing.sent(280, false, 0);
+  pacing.start(1'440'000, 117, 1'440'000);
   run_fade(pacing, link, 243, 11'000, 300, 1'440'000);
   const std::uint64_t frame_us = (243 + attributes_query_size + 37) * 1'000'000 / 300;
   EXPECT_LE(link.longest_queue_us, 1024 * 1'000'000 / 300 + 2 * frame_us);
-  EXPECT_LT(pacing.bytes_per_s, 300u * 3 / 2);
+  EXPECT_LT(pacing.bytes_per_s(), 300u * 3 / 2);
 }
 
 TEST(FramePacing, SmallFramesQueuedOneBehindAnotherCorrectTheTimeALargeOneTold) {
@@ -168,14 +165,14 @@ TEST(FramePacing, SmallFramesQueuedOneBehindAnotherCorrectTheTimeALargeOneTold) 
   // a second; a fade's small steps, which queue on the link one behind
   // another, bring the time a step takes to the link's own.
   FramePacing pacing = answering(300'000);
-  pacing_sent(pacing, 300, true, 0);
-  pacing_answered(pacing, 510'000);
-  EXPECT_EQ(pacing.bytes_per_s, 1428u);
+  pacing.sent(300, true, 0);
+  pacing.answered(510'000);
+  EXPECT_EQ(pacing.bytes_per_s(), 1428u);
   Link link{300'000, 1200};
   run_fade(pacing, link, 24, 11'000, 63, 1'000'000);
   const std::uint64_t step = 24 + attributes_query_size;
-  EXPECT_GT(pacing_transfer_us(pacing, step), step * 1'000'000 / 1260);
-  EXPECT_LT(pacing_transfer_us(pacing, step), step * 1'000'000 / 1150);
+  EXPECT_GT(pacing.transfer_us(step), step * 1'000'000 / 1260);
+  EXPECT_LT(pacing.transfer_us(step), step * 1'000'000 / 1150);
 }
 
 TEST(FramePacing, ALinkThatCarriesEachFrameInAPacketOfItsOwnIsTakenAtWhatAStepCosts) {
@@ -187,14 +184,14 @@ TEST(FramePacing, ALinkThatCarriesEachFrameInAPacketOfItsOwnIsTakenAtWhatAStepCo
   Link link{300'000, 7000};
   link.overhead_bytes = 37;
   link.send(2000, 0, true);
-  pacing_sent(pacing, 2000, true, 0);
-  pacing_answered(pacing, link.answers_us.front());
+  pacing.sent(2000, true, 0);
+  pacing.answered(link.answers_us.front());
   link.answers_us.clear();
   run_fade(pacing, link, 60, 11'000, 63, 1'000'000);
   const std::uint64_t step = 60 + attributes_query_size;
   const std::uint64_t step_us = (step + link.overhead_bytes) * 1'000'000 / link.bytes_per_s;
-  EXPECT_GT(pacing_transfer_us(pacing, step), step_us * 9 / 10);
-  EXPECT_LT(pacing_transfer_us(pacing, step), step_us * 11 / 10);
+  EXPECT_GT(pacing.transfer_us(step), step_us * 9 / 10);
+  EXPECT_LT(pacing.transfer_us(step), step_us * 11 / 10);
   link.longest_queue_us = 0;
   const FadeRun run = run_fade(pacing, link, 60, 11'000, 63, 5'000'000);
   EXPECT_GE(run.frames_sent, static_cast<int>(63 * 11'000 / step_us * 9 / 10));
@@ -214,9 +211,9 @@ TEST(FramePacing, ARemoteLinkWithRoomToSpareGetsEveryFrameOnTime) {
 // A pacing that has learnt a link of 1200 bytes a second and 300 ms.
 FramePacing at_9600_bits() {
   FramePacing pacing = answering(300'000);
-  pacing_sent(pacing, 2400, true, 0);
-  pacing_answered(pacing, 2'300'000);
-  EXPECT_EQ(pacing.bytes_per_s, 1200u);
+  pacing.sent(2400, true, 0);
+  pacing.answered(2'300'000);
+  EXPECT_EQ(pacing.bytes_per_s(), 1200u);
   return pacing;
 }
 
@@ -239,65 +236,64 @@ TEST(FramePacing, AnAnswerIsWaitedForAsLongAsTheLinkTakesForItsFrame) {
     SCOPED_TRACE(c.bytes);
     FramePacing& pacing = c.pacing;
     const std::uint64_t at = 3'000'000;
-    pacing_sent(pacing, c.bytes, true, at);
-    EXPECT_EQ(pacing_answers_awaited(pacing), 1);
-    EXPECT_EQ(pacing_answers_overdue_at(pacing), at + c.overdue_after_us);
-    pacing_ready(pacing, at + c.overdue_after_us - 1);
-    EXPECT_EQ(pacing_answers_awaited(pacing), 1);
+    pacing.sent(c.bytes, true, at);
+    EXPECT_EQ(pacing.answers_awaited(), 1);
+    EXPECT_EQ(pacing.answers_overdue_at(), at + c.overdue_after_us);
+    pacing.ready(at + c.overdue_after_us - 1);
+    EXPECT_EQ(pacing.answers_awaited(), 1);
     // Overdue: the terminal is silent, and the end of the run does not wait for it.
-    EXPECT_TRUE(pacing_ready(pacing, at + c.overdue_after_us));
-    EXPECT_EQ(pacing_answers_awaited(pacing), 0);
+    EXPECT_TRUE(pacing.ready(at + c.overdue_after_us));
+    EXPECT_EQ(pacing.answers_awaited(), 0);
   }
   // Before its rate is known, a remote link is taken to be as slow as a
   // modem of 2400 bit/s, so that a first frame at 9600 bit/s is waited for.
   FramePacing remote = answering(300'000);
-  pacing_sent(remote, 2500, true, 0);
-  EXPECT_GT(pacing_answers_overdue_at(remote),
-            std::uint64_t{2} * 2500 * 1'000'000 / slowest_bytes_per_s);
+  remote.sent(2500, true, 0);
+  EXPECT_GT(remote.answers_overdue_at(), std::uint64_t{2} * 2500 * 1'000'000 / slowest_bytes_per_s);
 }
 
 TEST(FramePacing, ASilentTerminalGetsFramesAsItsLinkTakesThemAndAQueryNowAndThen) {
   FramePacing pacing = at_9600_bits();
-  pacing_sent(pacing, 2400, true, 3'000'000);
-  const std::uint64_t overdue = pacing_answers_overdue_at(pacing);
-  EXPECT_TRUE(pacing_ready(pacing, overdue));
+  pacing.sent(2400, true, 3'000'000);
+  const std::uint64_t overdue = pacing.answers_overdue_at();
+  EXPECT_TRUE(pacing.ready(overdue));
   // Silent: frames go as the link's rate lets them, a query with one in each
   // probe interval only.
-  EXPECT_TRUE(pacing_wants_query(pacing, overdue));
-  pacing_sent(pacing, 1200, true, overdue);
-  EXPECT_FALSE(pacing_ready(pacing, overdue + 999'999));
-  EXPECT_EQ(pacing_wait_us(pacing, overdue + 500'000), 500'000u);
-  EXPECT_TRUE(pacing_ready(pacing, overdue + 1'000'000));
-  EXPECT_FALSE(pacing_wants_query(pacing, overdue + 1));
-  EXPECT_EQ(pacing_answers_awaited(pacing), 0);
+  EXPECT_TRUE(pacing.wants_query(overdue));
+  pacing.sent(1200, true, overdue);
+  EXPECT_FALSE(pacing.ready(overdue + 999'999));
+  EXPECT_EQ(pacing.wait_us(overdue + 500'000), 500'000u);
+  EXPECT_TRUE(pacing.ready(overdue + 1'000'000));
+  EXPECT_FALSE(pacing.wants_query(overdue + 1));
+  EXPECT_EQ(pacing.answers_awaited(), 0);
   // A terminal that answers after all has its frames wait for answers again.
-  pacing_answered(pacing, overdue + 1'400'000);
-  EXPECT_TRUE(pacing_wants_query(pacing, overdue + 1'400'001));
-  pacing_sent(pacing, 1200, true, overdue + 1'400'001);
-  EXPECT_EQ(pacing_answers_awaited(pacing), 1);
-  EXPECT_FALSE(pacing_ready(pacing, overdue + 1'400'002));
+  pacing.answered(overdue + 1'400'000);
+  EXPECT_TRUE(pacing.wants_query(overdue + 1'400'001));
+  pacing.sent(1200, true, overdue + 1'400'001);
+  EXPECT_EQ(pacing.answers_awaited(), 1);
+  EXPECT_FALSE(pacing.ready(overdue + 1'400'002));
 }
 
 TEST(FramePacing, ALinksJitterIsHowFarAnswersStrayFromWhenTheyAreDue) {
   // Taken as the round trip until answers tell, or 20 ms where that is more.
-  EXPECT_EQ(answering(50).jitter_us, 50u);
+  EXPECT_EQ(answering(50).jitter_us(), 50u);
   FramePacing pacing = at_9600_bits();
   // Small frames, 50 ms on the link, answered a round trip after to the
   // microsecond: due then, and the jitter comes down to nothing.
   std::uint64_t now = 3'000'000;
   for (int frame = 0; frame < 40; ++frame, now += 1'000'000) {
-    pacing_sent(pacing, 60, true, now);
-    pacing_answered(pacing, now + 350'000);
+    pacing.sent(60, true, now);
+    pacing.answered(now + 350'000);
   }
-  EXPECT_EQ(pacing.round_trip_us, 300'000u);
-  EXPECT_LT(pacing.jitter_us, 1000u);
+  EXPECT_EQ(pacing.round_trip_us(), 300'000u);
+  EXPECT_LT(pacing.jitter_us(), 1000u);
   // Every other one 40 ms late.
   for (int frame = 0; frame < 40; ++frame, now += 1'000'000) {
-    pacing_sent(pacing, 60, true, now);
-    pacing_answered(pacing, now + 350'000 + (frame % 2) * 40'000);
+    pacing.sent(60, true, now);
+    pacing.answered(now + 350'000 + (frame % 2) * 40'000);
   }
-  EXPECT_GT(pacing.jitter_us, 10'000u);
-  EXPECT_LT(pacing.jitter_us, 40'000u);
+  EXPECT_GT(pacing.jitter_us(), 10'000u);
+  EXPECT_LT(pacing.jitter_us(), 40'000u);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ void fade_steps_sent(FadeSteps& steps, std::uint64_t now_us) {
 
 std::uint64_t fade_step_link_us(const FramePacing& pacing, std::uint64_t bytes, int shared) {
   const auto n = static_cast<std::uint64_t>(shared);
-  return pacing_transfer_us(pacing, n * bytes) / n;
+  return pacing.transfer_us(n * bytes) / n;
 }
 
 bool fade_steps_carried(const FramePacing& pacing, std::uint64_t bytes, std::uint64_t between_us) {

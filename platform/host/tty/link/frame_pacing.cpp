@@ -21,17 +21,11 @@ constexpr std::uint64_t sample_bytes = 256;
 constexpr std::uint64_t unknown_rate_bytes = 1024;
 constexpr std::uint64_t unknown_rate_bytes_limit = 65'536;
 
-const FramePacing::Sent& oldest(const FramePacing& pacing) {
-  return pacing.sent[pacing.first];
+std::uint64_t time_at(std::uint64_t bytes, std::uint64_t bytes_per_s) {
+  return bytes * 1'000'000 / bytes_per_s;
 }
 
-const FramePacing::Sent& awaited(const FramePacing& pacing, int k) {
-  return pacing.sent[(pacing.first + k) % FramePacing::capacity];
-}
-
-bool is_local(const FramePacing& pacing) {
-  return pacing.last_answer_us < local_answer_us;
-}
+}  // namespace
 
 // Whether a frame's answer on an idle link tells the rate by itself, its
 // time on the link being what the answer took beyond the round trip. The
@@ -41,278 +35,297 @@ bool is_local(const FramePacing& pacing) {
 // rate is known, only a frame of at least twice as many bytes tells it
 // alone, and smaller ones only by the times between their answers, as they
 // queue one behind another.
-bool tells_rate_alone(const FramePacing& pacing, std::uint64_t bytes) {
-  return pacing.bytes_per_s != 0 || bytes >= 2 * pacing.start_bytes;
+bool FramePacing::tells_rate_alone(std::uint64_t bytes) const {
+  return link_.bytes_per_s != 0 || bytes >= 2 * start_bytes_;
 }
 
 // The rate the link is taken to have: as measured, or while that is not
 // known, the quickest or the slowest it can be.
-std::uint64_t rate_taken(const FramePacing& pacing) {
-  if (pacing.bytes_per_s != 0)
-    return pacing.bytes_per_s;
-  return is_local(pacing) ? local_bytes_per_s : pacing.least_rate;
-}
-
-std::uint64_t transfer_us(std::uint64_t bytes, std::uint64_t bytes_per_s) {
-  return bytes * 1'000'000 / bytes_per_s;
-}
-
-std::uint64_t overhead_bytes(const FramePacing& pacing) {
-  return pacing.overhead_eighths / 8;
+std::uint64_t FramePacing::rate_taken() const {
+  if (link_.bytes_per_s != 0)
+    return link_.bytes_per_s;
+  return is_local() ? local_bytes_per_s : link_.least_rate;
 }
 
 // A frame's time on the link, its overhead included, at `bytes_per_s`.
-std::uint64_t frame_us(const FramePacing& pacing, std::uint64_t bytes, std::uint64_t bytes_per_s) {
-  return transfer_us(bytes + overhead_bytes(pacing), bytes_per_s);
+std::uint64_t FramePacing::frame_us(std::uint64_t bytes, std::uint64_t bytes_per_s) const {
+  return time_at(bytes + overhead_bytes(), bytes_per_s);
 }
 
 // When the frame awaited as the k-th will have left the link at the rate
 // taken, with those before it, the first of them starting once the terminal
 // took the one before, at `taken_us`.
-std::uint64_t left_link_at(const FramePacing& pacing, int k, std::uint64_t taken_us) {
-  const std::uint64_t rate = rate_taken(pacing);
+std::uint64_t FramePacing::left_link_at(int k, std::uint64_t taken_us) const {
+  const std::uint64_t rate = rate_taken();
   std::uint64_t t = taken_us;
   for (int j = 0; j <= k; ++j)
-    t = (awaited(pacing, j).at_us > t ? awaited(pacing, j).at_us : t) +
-        frame_us(pacing, awaited(pacing, j).bytes, rate);
+    t = (awaited(j).at_us > t ? awaited(j).at_us : t) + frame_us(awaited(j).bytes, rate);
   return t;
 }
 
 // When the answer awaited as the k-th is overdue: it is due a round trip
 // after its frame left the link, and overdue once as late again, and the margin.
-std::uint64_t overdue_at(const FramePacing& pacing, int k) {
-  const std::uint64_t at = awaited(pacing, k).at_us;
-  const std::uint64_t due = left_link_at(pacing, k, pacing.last_taken_us) + pacing.round_trip_us;
+std::uint64_t FramePacing::overdue_at(int k) const {
+  const std::uint64_t at = awaited(k).at_us;
+  const std::uint64_t due = left_link_at(k, last_taken_us_) + link_.round_trip_us;
   return due + (due - at) + answer_margin_us;
 }
 
-std::uint64_t unanswered_bytes(const FramePacing& pacing) {
-  std::uint64_t bytes = pacing.unqueried_bytes;
-  for (int k = 0; k < pacing.count; ++k)
-    bytes += awaited(pacing, k).bytes;
+std::uint64_t FramePacing::unanswered_bytes() const {
+  std::uint64_t bytes = unqueried_bytes_;
+  for (int k = 0; k < count_; ++k)
+    bytes += awaited(k).bytes;
   return bytes;
 }
 
 // When the frames still awaited, and those sent after them with no query,
 // will have left the link, the first of them starting once the terminal took
 // the one before, at `taken_us`.
-std::uint64_t link_free_after(const FramePacing& pacing, std::uint64_t taken_us) {
-  std::uint64_t t = pacing.count > 0 ? left_link_at(pacing, pacing.count - 1, taken_us) : taken_us;
-  if (pacing.unqueried_bytes > 0)
-    t = (pacing.unqueried_us > t ? pacing.unqueried_us : t) +
-        frame_us(pacing, pacing.unqueried_bytes, pacing.bytes_per_s);
+std::uint64_t FramePacing::link_free_after(std::uint64_t taken_us) const {
+  std::uint64_t t = count_ > 0 ? left_link_at(count_ - 1, taken_us) : taken_us;
+  if (unqueried_bytes_ > 0)
+    t = (unqueried_us_ > t ? unqueried_us_ : t) + frame_us(unqueried_bytes_, link_.bytes_per_s);
   return t;
 }
 
 // Whether the frames sent have left the link by `now_us`, at the rate measured.
-bool link_free_by(const FramePacing& pacing, std::uint64_t now_us) {
-  return pacing.bytes_per_s == 0 || now_us >= pacing.link_free_us;
+bool FramePacing::link_free_by(std::uint64_t now_us) const {
+  return link_.bytes_per_s == 0 || now_us >= link_free_us_;
 }
 
-}  // namespace
-
-void pacing_reset(FramePacing& pacing) {
-  pacing = FramePacing{};
-  pacing.unknown_rate_window = unknown_rate_bytes;
+void FramePacing::reset() {
+  answers_ = false;
+  silent_ = false;
+  link_ = Link{};
+  measure_ = Measure{};
+  last_answer_us_ = 0;
+  last_query_us_ = 0;
+  link_free_us_ = 0;
+  last_taken_us_ = 0;
+  start_bytes_ = 0;
+  unknown_rate_window_ = unknown_rate_bytes;
+  unqueried_bytes_ = 0;
+  unqueried_us_ = 0;
+  first_ = 0;
+  count_ = 0;
 }
 
-void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes,
-                  std::uint64_t answered_us) {
-  pacing.answers = true;
-  pacing.start_bytes += query_bytes;
-  pacing.round_trip_us = round_trip_us;
-  pacing.last_answer_us = round_trip_us;
+void FramePacing::start(std::uint64_t round_trip_us, std::uint64_t query_bytes,
+                        std::uint64_t answered_us) {
+  answers_ = true;
+  start_bytes_ += query_bytes;
+  link_.round_trip_us = round_trip_us;
+  last_answer_us_ = round_trip_us;
   // The queries' bytes crossed the link by the time they were answered.
   const std::uint64_t shown = query_bytes * 1'000'000 / (answered_us > 0 ? answered_us : 1);
-  pacing.least_rate = shown > slowest_bytes_per_s ? shown : slowest_bytes_per_s;
-  pacing.jitter_us = round_trip_us < first_jitter_us ? round_trip_us : first_jitter_us;
+  link_.least_rate = shown > slowest_bytes_per_s ? shown : slowest_bytes_per_s;
+  link_.jitter_us = round_trip_us < first_jitter_us ? round_trip_us : first_jitter_us;
 }
 
-bool pacing_ready(FramePacing& pacing, std::uint64_t now_us) {
-  if (!pacing.answers || (pacing.count == 0 && !pacing.silent))
+bool FramePacing::ready(std::uint64_t now_us) {
+  if (!answers_ || (count_ == 0 && !silent_))
     return true;
-  if (pacing.silent)
-    return link_free_by(pacing, now_us);
-  if (now_us >= overdue_at(pacing, 0)) {
+  if (silent_)
+    return link_free_by(now_us);
+  if (now_us >= overdue_at(0)) {
     // The answers awaited are taken as lost; a query now and then finds
     // out whether the terminal answers again.
-    pacing.silent = true;
-    pacing.count = 0;
-    pacing.unqueried_bytes = 0;
-    return link_free_by(pacing, now_us);
+    silent_ = true;
+    count_ = 0;
+    unqueried_bytes_ = 0;
+    return link_free_by(now_us);
   }
-  if (pacing.count == FramePacing::capacity)
+  if (count_ == capacity)
     return false;
   // Until the rate is known, frames go while the bytes on their way are
   // fewer than the window, and then wait for the answers, which tell the rate.
-  if (pacing.bytes_per_s == 0)
-    return unanswered_bytes(pacing) < pacing.unknown_rate_window;
-  return link_free_by(pacing, now_us);
+  if (link_.bytes_per_s == 0)
+    return unanswered_bytes() < unknown_rate_window_;
+  return link_free_by(now_us);
 }
 
-bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us) {
-  if (!pacing.answers || pacing.count == FramePacing::capacity)
+bool FramePacing::wants_query(std::uint64_t now_us) const {
+  if (!answers_ || count_ == capacity)
     return false;
-  const bool probe = now_us - pacing.last_query_us >= probe_interval_us;
-  if (pacing.silent)
+  const bool probe = now_us - last_query_us_ >= probe_interval_us;
+  if (silent_)
     return probe;
-  return !is_local(pacing) || (pacing.count == 0 && probe);
+  return !is_local() || (count_ == 0 && probe);
 }
 
-void pacing_resume(FramePacing& pacing) {
-  pacing.silent = false;
-  pacing.count = 0;
-  pacing.unqueried_bytes = 0;
-  pacing.link_free_us = 0;
+void FramePacing::resume() {
+  silent_ = false;
+  count_ = 0;
+  unqueried_bytes_ = 0;
+  link_free_us_ = 0;
 }
 
-void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::uint64_t now_us) {
-  if (!pacing.answers) {
-    pacing.start_bytes += bytes;
+void FramePacing::sent(std::uint64_t bytes, bool queried, std::uint64_t now_us) {
+  if (!answers_) {
+    start_bytes_ += bytes;
     return;
   }
-  if (pacing.bytes_per_s == 0) {
-    pacing.link_free_us = pacing.silent ? now_us : never;
+  if (link_.bytes_per_s == 0) {
+    link_free_us_ = silent_ ? now_us : never;
   } else {
-    const std::uint64_t start = pacing.link_free_us > now_us ? pacing.link_free_us : now_us;
-    pacing.link_free_us = start + frame_us(pacing, bytes, pacing.bytes_per_s);
+    const std::uint64_t start = link_free_us_ > now_us ? link_free_us_ : now_us;
+    link_free_us_ = start + frame_us(bytes, link_.bytes_per_s);
   }
-  if (pacing.silent) {
+  if (silent_) {
     if (!queried)
       return;
     // Only the newest probe of a silent terminal is awaited.
-    pacing.count = 0;
-    pacing.unqueried_bytes = 0;
+    count_ = 0;
+    unqueried_bytes_ = 0;
   }
   // Frames without a query are taken with the next that has one.
-  if (pacing.unqueried_bytes == 0)
-    pacing.unqueried_us = now_us;
-  pacing.unqueried_bytes += bytes;
+  if (unqueried_bytes_ == 0)
+    unqueried_us_ = now_us;
+  unqueried_bytes_ += bytes;
   if (!queried)
     return;
-  pacing.sent[(pacing.first + pacing.count) % FramePacing::capacity] = {pacing.unqueried_us,
-                                                                        pacing.unqueried_bytes};
-  ++pacing.count;
-  pacing.unqueried_bytes = 0;
-  pacing.last_query_us = now_us;
+  sent_[(first_ + count_) % capacity] = {unqueried_us_, unqueried_bytes_};
+  ++count_;
+  unqueried_bytes_ = 0;
+  last_query_us_ = now_us;
 }
 
-void pacing_answered(FramePacing& pacing, std::uint64_t now_us) {
-  pacing.silent = false;
-  if (pacing.count == 0)
+// An answer quicker than the round trip so far: the frames the answers
+// before it measured were on the link for longer than taken. (A link that
+// carries the start's queries in one packet, as ssh does, answers the
+// first of them only once all have crossed.)
+void FramePacing::take_round_trip(std::uint64_t answer_us) {
+  if (answer_us >= link_.round_trip_us)
     return;
-  const FramePacing::Sent s = oldest(pacing);
-  pacing.first = (pacing.first + 1) % FramePacing::capacity;
-  --pacing.count;
+  if (measure_.us != 0) {
+    measure_.us += link_.round_trip_us - answer_us;
+    const std::uint64_t rate = measure_.bytes * 1'000'000 / measure_.us;
+    link_.bytes_per_s = rate > 0 ? rate : 1;
+  }
+  link_.round_trip_us = answer_us;
+}
+
+// On an idle link the answer took the frame's time on the link and a round
+// trip; how far it strays from that is the link's jitter, where the frame is
+// small enough that the rate's own error does not count.
+void FramePacing::take_jitter(const Sent& s, std::uint64_t answer_us, bool queued) {
+  const std::uint64_t crossing = link_.bytes_per_s != 0 ? frame_us(s.bytes, link_.bytes_per_s) : 0;
+  if (queued || (link_.bytes_per_s == 0 && s.bytes >= sample_bytes) ||
+      2 * crossing > link_.round_trip_us)
+    return;
+  const std::uint64_t due = link_.round_trip_us + crossing;
+  const std::uint64_t stray = answer_us > due ? answer_us - due : due - answer_us;
+  link_.jitter_us = (7 * link_.jitter_us + stray) / 8;
+}
+
+// What the frame's time on the link, `on_link_us`, tells: once a large
+// frame told the rate, a small frame right behind another tells the
+// overhead, as it took its bytes' time at the rate and the overhead's (told
+// both by the same frames, the two would drift apart from what large frames
+// take); else it is gathered for a measure of the rate where it queued or
+// crossed slowly enough to tell, and otherwise the link was idle and quick.
+void FramePacing::take_time_on_link(const Sent& s, std::uint64_t answer_us, bool queued,
+                                    std::uint64_t on_link_us) {
+  if (queued && measure_.from_frame && s.bytes < sample_bytes) {
+    const auto carried = static_cast<std::int64_t>(on_link_us * link_.bytes_per_s / 1'000'000);
+    const auto sample = carried - static_cast<std::int64_t>(s.bytes);
+    measure_.small_frame_bytes = s.bytes;
+    const auto eighths = static_cast<std::int64_t>(link_.overhead_eighths) * 7 / 8 + sample;
+    link_.overhead_eighths = eighths > 0 ? static_cast<std::uint64_t>(eighths) : 0;
+  } else if (queued || (on_link_us >= idle_sample_us && tells_rate_alone(s.bytes))) {
+    measure_.gathered_bytes += s.bytes + overhead_bytes();
+    measure_.gathered_us += on_link_us;
+  } else {
+    measure_.gathered_bytes = 0;
+    measure_.gathered_us = 0;
+    if (link_.bytes_per_s == 0 && answer_us <= link_.round_trip_us + link_.jitter_us + 1000 &&
+        unknown_rate_window_ < unknown_rate_bytes_limit)
+      unknown_rate_window_ += s.bytes;
+  }
+}
+
+// A measure spans enough time, a large one less; and once a large one told
+// the rate, it is of as many bytes.
+void FramePacing::take_measure(const Sent& s) {
+  const bool large = measure_.gathered_bytes >= sample_bytes;
+  const bool spans = measure_.gathered_us >= (large ? idle_sample_us : sample_span_us);
+  if (!spans || (!large && measure_.from_large))
+    return;
+  if (large && !measure_.from_large) {  // what the small ones told is dropped
+    measure_.from_large = true;
+    measure_.bytes = 0;
+    measure_.us = 0;
+  }
+  measure_.from_frame = measure_.from_frame || s.bytes >= sample_bytes;
+  const std::uint64_t rate_before = link_.bytes_per_s;
+  // The rate over the recent frames, by bytes rather than by frame, so
+  // that a small frame's answer delayed by scheduling counts for little.
+  measure_.bytes = measure_.bytes * 7 / 8 + measure_.gathered_bytes;
+  measure_.us = measure_.us * 7 / 8 + measure_.gathered_us;
+  link_.bytes_per_s = measure_.bytes * 1'000'000 / measure_.us;
+  if (link_.bytes_per_s == 0)
+    link_.bytes_per_s = 1;
+  // The small frames take as long as they were seen to take.
+  if (rate_before != 0 && link_.overhead_eighths != 0) {
+    const std::uint64_t small = 8 * measure_.small_frame_bytes;
+    const std::uint64_t seen = (link_.overhead_eighths + small) * link_.bytes_per_s / rate_before;
+    link_.overhead_eighths = seen > small ? seen - small : 0;
+  }
+  measure_.gathered_bytes = 0;
+  measure_.gathered_us = 0;
+}
+
+void FramePacing::answered(std::uint64_t now_us) {
+  silent_ = false;
+  if (count_ == 0)
+    return;
+  const Sent s = awaited(0);
+  first_ = (first_ + 1) % capacity;
+  --count_;
   const std::uint64_t answer_us = now_us > s.at_us ? now_us - s.at_us : 0;
-  pacing.last_answer_us = answer_us;
-  if (answer_us < pacing.round_trip_us) {
-    // The round trip was less than the answers before showed: the frames
-    // they measured were on the link for longer than taken. (A link that
-    // carries the start's queries in one packet, as ssh does, answers the
-    // first of them only once all have crossed.)
-    if (pacing.measured_us != 0) {
-      pacing.measured_us += pacing.round_trip_us - answer_us;
-      const std::uint64_t rate = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
-      pacing.bytes_per_s = rate > 0 ? rate : 1;
-    }
-    pacing.round_trip_us = answer_us;
-  }
-  const bool queued = pacing.last_taken_us > s.at_us;
-  const std::uint64_t crossing =
-      pacing.bytes_per_s != 0 ? frame_us(pacing, s.bytes, pacing.bytes_per_s) : 0;
-  if (!queued && (pacing.bytes_per_s != 0 || s.bytes < sample_bytes) &&
-      2 * crossing <= pacing.round_trip_us) {
-    // On an idle link the answer took the frame's time on the link and a
-    // round trip; how far it strays from that is the link's jitter, where
-    // the frame is small enough that the rate's own error does not count.
-    const std::uint64_t due = pacing.round_trip_us + crossing;
-    const std::uint64_t stray = answer_us > due ? answer_us - due : due - answer_us;
-    pacing.jitter_us = (7 * pacing.jitter_us + stray) / 8;
-  }
+  last_answer_us_ = answer_us;
+  take_round_trip(answer_us);
+  const bool queued = last_taken_us_ > s.at_us;
+  take_jitter(s, answer_us, queued);
   // The answer took a round trip after the terminal had taken the frame; the
   // frame was on the link from when it was written, or from when the one
   // before it was taken if it had to wait for that.
-  const std::uint64_t taken = now_us - pacing.round_trip_us;
-  const std::uint64_t started = queued ? pacing.last_taken_us : s.at_us;
-  const std::uint64_t on_link_us = taken > started ? taken - started : 0;
-  if (queued && pacing.rate_from_frame && s.bytes < sample_bytes) {
-    // Once a large frame told the rate, a small frame right behind another
-    // tells the overhead: it took its bytes' time at the rate and the
-    // overhead's. Told both by the same frames, the two would drift apart
-    // from what large frames take.
-    const auto carried = static_cast<std::int64_t>(on_link_us * pacing.bytes_per_s / 1'000'000);
-    const auto sample = carried - static_cast<std::int64_t>(s.bytes);
-    pacing.small_frame_bytes = s.bytes;
-    const auto eighths = static_cast<std::int64_t>(pacing.overhead_eighths) * 7 / 8 + sample;
-    pacing.overhead_eighths = eighths > 0 ? static_cast<std::uint64_t>(eighths) : 0;
-  } else if (queued || (on_link_us >= idle_sample_us && tells_rate_alone(pacing, s.bytes))) {
-    pacing.gathered_bytes += s.bytes + overhead_bytes(pacing);
-    pacing.gathered_us += on_link_us;
-  } else {
-    pacing.gathered_bytes = 0;
-    pacing.gathered_us = 0;
-    if (pacing.bytes_per_s == 0 && answer_us <= pacing.round_trip_us + pacing.jitter_us + 1000 &&
-        pacing.unknown_rate_window < unknown_rate_bytes_limit)
-      pacing.unknown_rate_window += s.bytes;
-  }
-  // A measure spans enough time, a large one less; and once a large one
-  // told the rate, it is of as many bytes.
-  const bool large = pacing.gathered_bytes >= sample_bytes;
-  const bool spans = pacing.gathered_us >= (large ? idle_sample_us : sample_span_us);
-  if (spans && (large || !pacing.rate_from_large)) {
-    if (large && !pacing.rate_from_large) {  // what the small ones told is dropped
-      pacing.rate_from_large = true;
-      pacing.measured_bytes = 0;
-      pacing.measured_us = 0;
-    }
-    pacing.rate_from_frame = pacing.rate_from_frame || s.bytes >= sample_bytes;
-    const std::uint64_t rate_before = pacing.bytes_per_s;
-    // The rate over the recent frames, by bytes rather than by frame, so
-    // that a small frame's answer delayed by scheduling counts for little.
-    pacing.measured_bytes = pacing.measured_bytes * 7 / 8 + pacing.gathered_bytes;
-    pacing.measured_us = pacing.measured_us * 7 / 8 + pacing.gathered_us;
-    pacing.bytes_per_s = pacing.measured_bytes * 1'000'000 / pacing.measured_us;
-    if (pacing.bytes_per_s == 0)
-      pacing.bytes_per_s = 1;
-    // The small frames take as long as they were seen to take.
-    if (rate_before != 0 && pacing.overhead_eighths != 0) {
-      const std::uint64_t small = 8 * pacing.small_frame_bytes;
-      const std::uint64_t seen =
-          (pacing.overhead_eighths + small) * pacing.bytes_per_s / rate_before;
-      pacing.overhead_eighths = seen > small ? seen - small : 0;
-    }
-    pacing.gathered_bytes = 0;
-    pacing.gathered_us = 0;
-  }
-  pacing.last_taken_us = taken;
-  pacing.link_free_us = pacing.bytes_per_s == 0 ? (pacing.count == 0 ? taken : never)
-                                                : link_free_after(pacing, taken);
+  const std::uint64_t taken = now_us - link_.round_trip_us;
+  const std::uint64_t started = queued ? last_taken_us_ : s.at_us;
+  take_time_on_link(s, answer_us, queued, taken > started ? taken - started : 0);
+  take_measure(s);
+  last_taken_us_ = taken;
+  link_free_us_ = link_.bytes_per_s == 0 ? (count_ == 0 ? taken : never) : link_free_after(taken);
 }
 
-int pacing_answers_awaited(const FramePacing& pacing) {
-  return pacing.answers && !pacing.silent ? pacing.count : 0;
+int FramePacing::answers_awaited() const {
+  return answers_ && !silent_ ? count_ : 0;
 }
 
-std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing) {
-  const int count = pacing_answers_awaited(pacing);
-  return count > 0 ? overdue_at(pacing, count - 1) : 0;
+std::uint64_t FramePacing::answers_overdue_at() const {
+  const int count = answers_awaited();
+  return count > 0 ? overdue_at(count - 1) : 0;
 }
 
-std::uint64_t pacing_transfer_us(const FramePacing& pacing, std::uint64_t bytes) {
-  if (!pacing.answers || is_local(pacing))
+std::uint64_t FramePacing::transfer_us(std::uint64_t bytes) const {
+  if (!answers_ || is_local())
     return 0;
-  return frame_us(pacing, bytes, rate_taken(pacing));
+  return frame_us(bytes, rate_taken());
 }
 
-std::uint64_t pacing_wait_us(const FramePacing& pacing, std::uint64_t now_us) {
-  std::uint64_t until = pacing.answers && pacing.bytes_per_s != 0 ? pacing.link_free_us : 0;
-  if (pacing.answers && !pacing.silent && pacing.count > 0) {
-    const std::uint64_t overdue = overdue_at(pacing, 0);
-    if (pacing.count == FramePacing::capacity || pacing.link_free_us > overdue)
+std::uint64_t FramePacing::wait_us(std::uint64_t now_us) const {
+  std::uint64_t until = answers_ && link_.bytes_per_s != 0 ? link_free_us_ : 0;
+  if (answers_ && !silent_ && count_ > 0) {
+    const std::uint64_t overdue = overdue_at(0);
+    if (count_ == capacity || link_free_us_ > overdue)
       until = overdue;
   }
   return until > now_us ? until - now_us : 0;
+}
+
+void FramePacing::take_link(std::uint64_t bytes_per_s, std::uint64_t overhead_bytes) {
+  link_.bytes_per_s = bytes_per_s;
+  link_.overhead_eighths = 8 * overhead_bytes;
 }
 
 }  // namespace host::tty

@@ -40,84 +40,126 @@ inline constexpr std::uint64_t slowest_bytes_per_s = 240;
 // The jitter a remote link is taken to have until its answers tell.
 inline constexpr std::uint64_t first_jitter_us = 20'000;
 
-struct FramePacing {
+// The pacing of the frames: what the answers told of the link, the frames
+// whose answers are awaited, and from these when the next frame may go.
+class FramePacing {
+ public:
+  // Frames whose answers may be awaited at once.
+  static constexpr int capacity = 256;
+
+  // A terminal not known to answer: every frame goes at once, with no query.
+  FramePacing() { reset(); }
+  void reset();
+
+  // The terminal answered the start-up queries, of `query_bytes`,
+  // `answered_us` after they were asked, the first of them, alone,
+  // `round_trip_us` after; until frames' answers tell the link's jitter, it
+  // is taken as the first jitter or the round trip, whichever is less.
+  void start(std::uint64_t round_trip_us, std::uint64_t query_bytes, std::uint64_t answered_us);
+
+  // Whether a frame may be sent at `now_us`; a frame that is overdue makes
+  // the terminal silent until it answers again: frames then go as the link's
+  // rate lets them, or as they come while it is not known, one in each probe
+  // interval with the query.
+  bool ready(std::uint64_t now_us);
+
+  // Whether the frame about to be sent at `now_us` is to be followed by the query.
+  bool wants_query(std::uint64_t now_us) const;
+
+  // The terminal was given back and taken again (a suspend): the answers
+  // awaited were taken in meanwhile, and the link is idle.
+  void resume();
+
+  // A frame of `bytes` bytes, its query included when `queried`, was written at `now_us`.
+  void sent(std::uint64_t bytes, bool queried, std::uint64_t now_us);
+
+  // The answer to a frame's query came at `now_us`.
+  void answered(std::uint64_t now_us);
+
+  // How many answers are awaited, and the time at which the last of them is
+  // overdue (0 when none is): every way out of the run takes them in before
+  // the terminal is given back, as they would otherwise reach the shell as
+  // typing. A silent terminal's are not waited for.
+  int answers_awaited() const;
+  std::uint64_t answers_overdue_at() const;
+
+  // How long a frame of `bytes` takes on the link: 0 on a local terminal; on a
+  // remote one whose rate is not known, as long as the slowest rate it can have.
+  std::uint64_t transfer_us(std::uint64_t bytes) const;
+
+  // Microseconds from `now_us` until a frame held back may be sent even if no
+  // answer comes first (0: it may go now).
+  std::uint64_t wait_us(std::uint64_t now_us) const;
+
+  // What the answers told of the link: the quickest answer seen; how far
+  // answers stray from when they are due, smoothed; the rate, 0 while not known.
+  std::uint64_t round_trip_us() const { return link_.round_trip_us; }
+  std::uint64_t jitter_us() const { return link_.jitter_us; }
+  std::uint64_t bytes_per_s() const { return link_.bytes_per_s; }
+
+  // Takes the link's rate and the bytes it adds to each write as told, as a
+  // run's answers would tell them, for a link known beforehand.
+  void take_link(std::uint64_t bytes_per_s, std::uint64_t overhead_bytes);
+
+ private:
   struct Sent {
     std::uint64_t at_us;
     std::uint64_t bytes;
   };
-  static constexpr int capacity = 256;
-  bool answers = false;              // the terminal answered the start-up query
-  bool silent = false;               // a frame's answer is overdue: frames go without waiting
-  std::uint64_t round_trip_us = 0;   // the quickest answer seen
-  std::uint64_t jitter_us = 0;       // how far answers stray from when they are due, smoothed
-  std::uint64_t last_answer_us = 0;  // how long the last answer took
-  std::uint64_t last_query_us = 0;   // when the last query went
-  std::uint64_t bytes_per_s = 0;     // the link's rate as the answers show it, 0 while not known
-  std::uint64_t least_rate = 0;      // the slowest rate the start-up query's answer allows
-  std::uint64_t link_free_us = 0;    // when the frames sent will have left the link
-  std::uint64_t last_taken_us = 0;   // when the terminal took the last answered frame
-  std::uint64_t measured_bytes = 0;  // bytes and time on the link of the recent frames, decaying
-  std::uint64_t measured_us = 0;
-  bool rate_from_large = false;  // the rate is told by large measures, no longer by small ones
-  bool rate_from_frame = false;  // a large frame told it: small ones tell the overhead
-  // The bytes the link carries for each frame beyond its own, as a link that
-  // carries writes in packets of its own adds (ssh: some 40), told by small
-  // frames that queued one behind another; in eighths, smoothed.
-  std::uint64_t overhead_eighths = 0;
-  std::uint64_t small_frame_bytes = 0;  // the last that told it
-  std::uint64_t gathered_bytes = 0;  // answered since the last measure, in a queue or slow to cross
-  std::uint64_t gathered_us = 0;
-  std::uint64_t start_bytes = 0;  // written before the start's first answer, queries and all
-  std::uint64_t unknown_rate_window = 0;  // may be on their way while the rate is not known
-  std::uint64_t unqueried_bytes = 0;      // sent since the last query, with no query of their own
-  std::uint64_t unqueried_us = 0;         // when the first of them went
-  Sent sent[capacity];  // the frames whose answers are awaited, oldest first from `first`
-  int first = 0;
-  int count = 0;
+  // What the answers told of the link.
+  struct Link {
+    std::uint64_t round_trip_us;
+    std::uint64_t jitter_us;
+    std::uint64_t bytes_per_s;  // 0 while not known
+    std::uint64_t least_rate;   // the slowest rate the start-up query's answer allows
+    // The bytes the link carries for each frame beyond its own, as a link
+    // that carries writes in packets of its own adds (ssh: some 40), told by
+    // small frames that queued one behind another; in eighths, smoothed.
+    std::uint64_t overhead_eighths;
+  };
+  // The rate as it is being measured.
+  struct Measure {
+    std::uint64_t bytes;  // of the recent frames, on the link for `us`, decaying
+    std::uint64_t us;
+    std::uint64_t gathered_bytes;  // answered since the last measure, in a queue or slow to cross
+    std::uint64_t gathered_us;
+    bool from_large;                  // the rate is told by large measures, no longer by small ones
+    bool from_frame;                  // a large frame told it: small ones tell the overhead
+    std::uint64_t small_frame_bytes;  // the last that told the overhead
+  };
+
+  const Sent& awaited(int k) const { return sent_[(first_ + k) % capacity]; }
+  bool is_local() const { return last_answer_us_ < local_answer_us; }
+  bool tells_rate_alone(std::uint64_t bytes) const;
+  std::uint64_t rate_taken() const;
+  std::uint64_t overhead_bytes() const { return link_.overhead_eighths / 8; }
+  std::uint64_t frame_us(std::uint64_t bytes, std::uint64_t bytes_per_s) const;
+  std::uint64_t left_link_at(int k, std::uint64_t taken_us) const;
+  std::uint64_t overdue_at(int k) const;
+  std::uint64_t unanswered_bytes() const;
+  std::uint64_t link_free_after(std::uint64_t taken_us) const;
+  bool link_free_by(std::uint64_t now_us) const;
+  void take_round_trip(std::uint64_t answer_us);
+  void take_jitter(const Sent& s, std::uint64_t answer_us, bool queued);
+  void take_time_on_link(const Sent& s, std::uint64_t answer_us, bool queued,
+                         std::uint64_t on_link_us);
+  void take_measure(const Sent& s);
+
+  bool answers_;  // the terminal answered the start-up query
+  bool silent_;   // a frame's answer is overdue: frames go without waiting
+  Link link_;
+  Measure measure_;
+  std::uint64_t last_answer_us_;       // how long the last answer took
+  std::uint64_t last_query_us_;        // when the last query went
+  std::uint64_t link_free_us_;         // when the frames sent will have left the link
+  std::uint64_t last_taken_us_;        // when the terminal took the last answered frame
+  std::uint64_t start_bytes_;          // written before the start's first answer, queries and all
+  std::uint64_t unknown_rate_window_;  // may be on their way while the rate is not known
+  std::uint64_t unqueried_bytes_;      // sent since the last query, with no query of their own
+  std::uint64_t unqueried_us_;         // when the first of them went
+  Sent sent_[capacity];  // the frames whose answers are awaited, oldest first from `first_`
+  int first_;
+  int count_;
 };
-
-// A terminal not known to answer: every frame goes at once, with no query.
-void pacing_reset(FramePacing& pacing);
-
-// The terminal answered the start-up queries, of `query_bytes`, `answered_us`
-// after they were asked, the first of them, alone, `round_trip_us` after;
-// until frames' answers tell the link's jitter, it is taken as the first
-// jitter or the round trip, whichever is less.
-void pacing_start(FramePacing& pacing, std::uint64_t round_trip_us, std::uint64_t query_bytes,
-                  std::uint64_t answered_us);
-
-// Whether a frame may be sent at `now_us`; a frame that is overdue makes the
-// terminal silent until it answers again: frames then go as the link's rate
-// lets them, or as they come while it is not known, one in each probe
-// interval with the query.
-bool pacing_ready(FramePacing& pacing, std::uint64_t now_us);
-
-// Whether the frame about to be sent at `now_us` is to be followed by the query.
-bool pacing_wants_query(const FramePacing& pacing, std::uint64_t now_us);
-
-// The terminal was given back and taken again (a suspend): the answers
-// awaited were taken in meanwhile, and the link is idle.
-void pacing_resume(FramePacing& pacing);
-
-// A frame of `bytes` bytes, its query included when `queried`, was written at `now_us`.
-void pacing_sent(FramePacing& pacing, std::uint64_t bytes, bool queried, std::uint64_t now_us);
-
-// The answer to a frame's query came at `now_us`.
-void pacing_answered(FramePacing& pacing, std::uint64_t now_us);
-
-// How many answers are awaited, and the time at which the last of them is
-// overdue (0 when none is): every way out of the run takes them in before
-// the terminal is given back, as they would otherwise reach the shell as
-// typing. A silent terminal's are not waited for.
-int pacing_answers_awaited(const FramePacing& pacing);
-std::uint64_t pacing_answers_overdue_at(const FramePacing& pacing);
-
-// How long a frame of `bytes` takes on the link: 0 on a local terminal; on a
-// remote one whose rate is not known, as long as the slowest rate it can have.
-std::uint64_t pacing_transfer_us(const FramePacing& pacing, std::uint64_t bytes);
-
-// Microseconds from `now_us` until a frame held back may be sent even if no
-// answer comes first (0: it may go now).
-std::uint64_t pacing_wait_us(const FramePacing& pacing, std::uint64_t now_us);
 
 }  // namespace host::tty

@@ -106,7 +106,7 @@ void keep_fade_step(ScreenPresenter& presenter, std::uint64_t now) {
       fade_steps_amend_newest(presenter.fade_steps, presenter.image.rgb))
     return;
   presenter.last_step_us = now;
-  if (presenter.fade_steps.count == 0 && pacing_ready(presenter.pacing, now))
+  if (presenter.fade_steps.count == 0 && presenter.pacing.ready(now))
     return;
   const std::uint64_t bytes = fade_step_bytes(presenter, last_rgb);
   if (fade_end_waiting(presenter.fade_ends) != nullptr || bytes == 0 ||
@@ -123,13 +123,13 @@ std::uint64_t write_frame(ScreenPresenter& presenter, const TerminalDevice& devi
                           std::uint64_t size, bool final_frame) {
   const SignalsHeld held(handled_signal_set());
   static_assert(attributes_query_size <= frame_suffix);
-  const bool query = !final_frame && pacing_wants_query(presenter.pacing, now_us());
+  const bool query = !final_frame && presenter.pacing.wants_query(now_us());
   if (query) {
     std::memcpy(out + size, attributes_query, attributes_query_size);
     size += attributes_query_size;
   }
   write_terminal(device, {out, static_cast<std::size_t>(size)});
-  pacing_sent(presenter.pacing, size, query, now_us());
+  presenter.pacing.sent(size, query, now_us());
   publish_answers_awaited(presenter);
   return size;
 }
@@ -211,8 +211,7 @@ bool draw_end_in_own_colours(ScreenPresenter& presenter, const TerminalDevice& d
   end.sgr_fg = no_colour;
   end.sgr_bg = no_colour;
   const std::size_t bytes = render_frame(end, image_in_view(presenter, last));
-  if (redraw == EndRedraw::at_once &&
-      pacing_transfer_us(presenter.pacing, bytes) > end_at_once_redraw_us)
+  if (redraw == EndRedraw::at_once && presenter.pacing.transfer_us(bytes) > end_at_once_redraw_us)
     return false;
   write_terminal(device, {end.out + end.start, end.size});
   return true;
@@ -259,20 +258,19 @@ bool presenter_use_palette(ScreenPresenter& presenter, PaletteForm form) {
 
 void presenter_link_timed(ScreenPresenter& presenter, std::uint64_t round_trip_us,
                           std::uint64_t asked_bytes, std::uint64_t took_us) {
-  pacing_start(presenter.pacing, round_trip_us, asked_bytes, took_us);
+  presenter.pacing.start(round_trip_us, asked_bytes, took_us);
 }
 
 void presenter_frame_answered(ScreenPresenter& presenter, std::uint64_t now) {
-  pacing_answered(presenter.pacing, now);
+  presenter.pacing.answered(now);
 }
 
 std::uint32_t presenter_escape_wait_ms(const ScreenPresenter& presenter) {
-  return escape_wait_for_link(presenter.pacing.jitter_us, presenter.pacing.bytes_per_s);
+  return escape_wait_for_link(presenter.pacing.jitter_us(), presenter.pacing.bytes_per_s());
 }
 
 void publish_answers_awaited(const ScreenPresenter& presenter) {
-  await_answers(pacing_answers_awaited(presenter.pacing),
-                pacing_answers_overdue_at(presenter.pacing));
+  await_answers(presenter.pacing.answers_awaited(), presenter.pacing.answers_overdue_at());
 }
 
 void start_presenter(ScreenPresenter& presenter, const TerminalKind& kind) {
@@ -281,7 +279,7 @@ void start_presenter(ScreenPresenter& presenter, const TerminalKind& kind) {
   traits.line_feed_keeps_column = kind.line_feed_keeps_column;
   traits.erase_keeps_cursor = kind.erase_keeps_cursor;
   renderer_reset(presenter.renderer, traits);
-  pacing_reset(presenter.pacing);
+  presenter.pacing.reset();
   fade_ends_reset(presenter.fade_ends);
   fade_steps_reset(presenter.fade_steps);
 }
@@ -304,7 +302,7 @@ void measure_terminal(ScreenPresenter& presenter, const TerminalDevice& device,
 
 void presenter_resume(ScreenPresenter& presenter, const TerminalDevice& device,
                       TerminalModes& modes) {
-  pacing_resume(presenter.pacing);
+  presenter.pacing.resume();
   fade_steps_reset(presenter.fade_steps);
   publish_answers_awaited(presenter);
   measure_terminal(presenter, device, modes);
@@ -350,7 +348,7 @@ void present(ScreenPresenter& presenter, const TerminalDevice& device, TerminalM
   while (const ScreenImage* next = next_to_send(presenter)) {
     const std::uint64_t now = now_us();
     presenter.frame_held =
-        !pacing_ready(presenter.pacing, now) ||
+        !presenter.pacing.ready(now) ||
         (next == &presenter.step_image && now < fade_steps_due_us(presenter.fade_steps));
     publish_answers_awaited(presenter);
     if (presenter.frame_held)
@@ -372,7 +370,7 @@ void show_end_in_own_colours(ScreenPresenter& presenter, const TerminalDevice& d
 int presenter_timeout_ms(const ScreenPresenter& presenter, std::uint64_t now) {
   int timeout = presenter.blink_active ? ms_to_next_blink(now) : -1;
   if (presenter.frame_held) {
-    std::uint64_t wait_us = pacing_wait_us(presenter.pacing, now * 1000);
+    std::uint64_t wait_us = presenter.pacing.wait_us(now * 1000);
     const std::uint64_t due = fade_steps_due_us(presenter.fade_steps);
     if (due > now * 1000 && due - now * 1000 > wait_us)
       wait_us = due - now * 1000;
