@@ -160,6 +160,25 @@ TEST(FramePacing, AStartThatCrossedInOnePacketFloodsTheLinkWithNoMoreThanTheFirs
   EXPECT_LT(pacing.bytes_per_s(), 300u * 3 / 2);
 }
 
+TEST(FramePacing, ASmallFramesAnswerTellsTheRateWhereTheStartsAnswersCameApart) {
+  // 2400 bit/s over 600 ms: the start's two answers 390 ms apart, as its
+  // 117 bytes took, or together, as in one packet with them; a frame of 100
+  // bytes then answered 333 ms beyond the round trip tells 300 bytes a
+  // second only in the first case.
+  struct Case {
+    std::uint64_t answered_us;
+    std::uint64_t told;
+  };
+  for (const Case c : {Case{990'000, 300}, Case{600'000, 0}}) {
+    SCOPED_TRACE(c.answered_us);
+    FramePacing pacing;
+    pacing.start(600'000, 117, c.answered_us);
+    pacing.sent(100, true, 0);
+    pacing.answered(933'333);
+    EXPECT_EQ(pacing.bytes_per_s(), c.told);
+  }
+}
+
 TEST(FramePacing, SmallFramesQueuedOneBehindAnotherCorrectTheTimeALargeOneTold) {
   // A first screen's answer at 9600 bit/s, early by 40 ms, tells 1500 bytes
   // a second; a fade's small steps, which queue on the link one behind

@@ -28,13 +28,13 @@ std::uint64_t time_at(std::uint64_t bytes, std::uint64_t bytes_per_s) {
 }  // namespace
 
 // Whether a frame's answer on an idle link tells the rate by itself, its
-// time on the link being what the answer took beyond the round trip. The
-// round trip the start's first answer told may include the crossing of every
-// byte written before it, as a link that carries writes in packets of its
-// own (ssh) may carry those bytes and the first query in one: until the
-// rate is known, only a frame of at least twice as many bytes tells it
-// alone, and smaller ones only by the times between their answers, as they
-// queue one behind another.
+// time on the link being what the answer took beyond the round trip. Where
+// the start's answers came together, the round trip the first told may
+// include the crossing of every byte written before it, as a link that
+// carries writes in packets of its own (ssh) may carry those bytes and the
+// first query in one: until the rate is known, only a frame of at least
+// twice as many bytes tells it alone, and smaller ones only by the times
+// between their answers, as they queue one behind another.
 bool FramePacing::tells_rate_alone(std::uint64_t bytes) const {
   return link_.bytes_per_s != 0 || bytes >= 2 * start_bytes_;
 }
@@ -113,7 +113,9 @@ void FramePacing::reset() {
 void FramePacing::start(std::uint64_t round_trip_us, std::uint64_t query_bytes,
                         std::uint64_t answered_us) {
   answers_ = true;
-  start_bytes_ += query_bytes;
+  // Answers that came together crossed with the bytes before them in one
+  // packet, which their round trip includes; answers that came apart did not.
+  start_bytes_ = answered_us - round_trip_us < local_answer_us ? start_bytes_ + query_bytes : 0;
   link_.round_trip_us = round_trip_us;
   last_answer_us_ = round_trip_us;
   // The queries' bytes crossed the link by the time they were answered.

@@ -149,11 +149,12 @@ class FramePacing {
   bool silent_;   // a frame's answer is overdue: frames go without waiting
   Link link_;
   Measure measure_;
-  std::uint64_t last_answer_us_;       // how long the last answer took
-  std::uint64_t last_query_us_;        // when the last query went
-  std::uint64_t link_free_us_;         // when the frames sent will have left the link
-  std::uint64_t last_taken_us_;        // when the terminal took the last answered frame
-  std::uint64_t start_bytes_;          // written before the start's first answer, queries and all
+  std::uint64_t last_answer_us_;  // how long the last answer took
+  std::uint64_t last_query_us_;   // when the last query went
+  std::uint64_t link_free_us_;    // when the frames sent will have left the link
+  std::uint64_t last_taken_us_;   // when the terminal took the last answered frame
+  std::uint64_t
+      start_bytes_;  // crossed with the start's first query, where its answers came together
   std::uint64_t unknown_rate_window_;  // may be on their way while the rate is not known
   std::uint64_t unqueried_bytes_;      // sent since the last query, with no query of their own
   std::uint64_t unqueried_us_;         // when the first of them went
