@@ -611,11 +611,14 @@ void print_table(const std::vector<Summary>& summaries) {
 // it, took to show, and the bytes that stood between: those that came
 // after the key's round trip, when what the program wrote after the key
 // could first arrive, and before the frame that showed the effect; and the
-// largest frame of the run, from one frame's query to the next.
+// largest frame of the run, from one frame's query to the next. Under mosh
+// no query reaches the terminal (mosh's own answers them, and sends its
+// screen, not the program's frames): its bytes are not told.
 struct KeyInFade {
   const Link* link;
   Via via;
   double effect_s;  // 0: never shown
+  bool frames_told;
   std::uint64_t standing_bytes;
   std::uint64_t largest_frame_bytes;
 };
@@ -641,15 +644,19 @@ MidFadeIn mid_menu_fade_in(const Reference& ref, const std::vector<Mark>& marks)
 }
 
 KeyInFade key_in_fade(const Link& link, Via via, const Reference& ref, const Shown& shown) {
-  KeyInFade figure{&link, via, 0, 0, 0};
+  KeyInFade figure{&link, via, 0, !shown.query_ends.empty(), 0, 0};
   const std::size_t effect = ref.after_escape - 1;
   std::size_t before = 0;
   for (const std::size_t end : shown.query_ends) {
     figure.largest_frame_bytes = std::max<std::uint64_t>(figure.largest_frame_bytes, end - before);
     before = end;
   }
-  if (shown.at_us[effect] == 0)
+  std::printf("\nDown while the menu comes in, %s%s: ", via_names[static_cast<int>(via)],
+              link.label);
+  if (shown.at_us[effect] == 0) {
+    std::printf("the menu as it left it not shown\n");
     return figure;
+  }
   figure.effect_s = static_cast<double>(shown.at_us[effect] - shown.down_key_us) / 1e6;
   // The effect's frame begins after the query of the one before it.
   const auto query =
@@ -660,16 +667,17 @@ KeyInFade key_in_fade(const Link& link, Via via, const Reference& ref, const Sho
                                       shown.down_key_us + round_trip_us);
   const std::size_t arrived =
       piece == shown.arrival_us.end()
-          ? shown.bytes_at.back()
+          ? frame_start
           : shown.arrival_starts[static_cast<std::size_t>(piece - shown.arrival_us.begin())];
   figure.standing_bytes = frame_start > arrived ? frame_start - arrived : 0;
-  std::printf(
-      "\nDown while the menu comes in, %s%s: the menu as it left it %.2f s after the key; %llu "
-      "bytes stood between (came after the key's round trip, before the frame that showed it), "
-      "the largest frame %llu\n",
-      via_names[static_cast<int>(via)], link.label, figure.effect_s,
-      static_cast<unsigned long long>(figure.standing_bytes),
-      static_cast<unsigned long long>(figure.largest_frame_bytes));
+  std::printf("the menu as it left it %.2f s after the key", figure.effect_s);
+  if (figure.frames_told)
+    std::printf(
+        "; %llu bytes stood between (came after the key's round trip, before the frame "
+        "that showed it), the largest frame %llu",
+        static_cast<unsigned long long>(figure.standing_bytes),
+        static_cast<unsigned long long>(figure.largest_frame_bytes));
+  std::printf("\n");
   return figure;
 }
 
@@ -706,8 +714,10 @@ void print_link_table(const std::vector<Summary>& summaries, const std::vector<K
       }
       for (const KeyInFade& k : keys) {
         if (k.link == &link && k.via == via)
-          in[5] = seconds(k.effect_s) + " (" + std::to_string(k.standing_bytes) + " B; frame " +
-                  std::to_string(k.largest_frame_bytes) + ")";
+          in[5] = seconds(k.effect_s) +
+                  (k.frames_told ? " (" + std::to_string(k.standing_bytes) + " B; frame " +
+                                       std::to_string(k.largest_frame_bytes) + ")"
+                                 : "");
       }
       for (int c = 0; c < 6; ++c)
         cells[c] += sep + in[c];
