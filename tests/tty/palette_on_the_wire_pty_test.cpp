@@ -158,17 +158,20 @@ TEST(PaletteOnTheWire, ATerminalThatShowsItsColoursSetFadesByThemAndGetsItsOwnBa
     const char* what;
     Sets sets;
     const char* answer_end;
+    std::uint64_t delay_us = 0;
   };
   for (const Case c :
        {Case{"as xterm", Sets::as_xterm, "\x1b\\"}, Case{"as mlterm", Sets::as_mlterm, "\x1b\\"},
         Case{"as st, which sets the first of several alone", Sets::as_st, "\x1b\\"},
-        Case{"as urxvt, its answers ended by a lone ESC", Sets::as_xterm, "\x1b"}}) {
+        Case{"as urxvt, its answers ended by a lone ESC", Sets::as_xterm, "\x1b"},
+        Case{"as xterm, its answers over a second away", Sets::as_xterm, "\x1b\\", 550'000}}) {
     SCOPED_TRACE(c.what);
     const PaletteForm form = c.sets == Sets::as_st ? PaletteForm::single : PaletteForm::several;
     FarTerminal terminal;
     terminal.answers_colours = true;
     terminal.screen.colour_sets = c.sets;
     terminal.colour_answer_end = c.answer_end;
+    terminal.delay_us = c.delay_us;
     ASSERT_TRUE(terminal.start(fade_on_key, EndScreen::keep));
     const ScreenImage last = last_image_of_fade_on_key();
     ASSERT_TRUE(terminal.play_until(

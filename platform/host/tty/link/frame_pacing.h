@@ -6,8 +6,9 @@
 // it have left the link: on a slow link the screen then skips states rather
 // than falling behind, while a local terminal, which answers at once, gets
 // every frame; as long as it answers within a few milliseconds, only a frame
-// now and then carries the query. A terminal that never answered is written to as fast as the
-// program draws, and one that stops answering is waited for only so long.
+// now and then carries the query. A terminal that never answered is written
+// to as fast as the program draws, and one that stops answering is waited
+// for only so long.
 #pragma once
 
 #include <cstddef>
@@ -153,8 +154,8 @@ class FramePacing {
   std::uint64_t last_query_us_;   // when the last query went
   std::uint64_t link_free_us_;    // when the frames sent will have left the link
   std::uint64_t last_taken_us_;   // when the terminal took the last answered frame
-  std::uint64_t
-      start_bytes_;  // crossed with the start's first query, where its answers came together
+  // The bytes that crossed with the start's first query, where its answers came together.
+  std::uint64_t start_bytes_;
   std::uint64_t unknown_rate_window_;  // may be on their way while the rate is not known
   std::uint64_t unqueried_bytes_;      // sent since the last query, with no query of their own
   std::uint64_t unqueried_us_;         // when the first of them went

@@ -57,7 +57,7 @@ bool has_repeat_query_row(const TerminalDevice& device) {
 void probe_palette(TtyHost& host) {
   const bool probed = host.answers_due_at_start > start_up_answers;
   if (host.palette.user.answered != 0xFFFF || probed ||
-      now_us() - host.asked_at_us >= query_wait_ms * 1000)
+      now_us() - host.asked_at_us >= start_answers_due_us)
     return;
   palette_restore_add(host.palette, host.modes, probed_colours);
   char probe[palette_probe_capacity];

@@ -16,12 +16,12 @@
 
 namespace host::tty {
 
-// How long the start waits for the answers: on a slow link they take a
-// round trip and the time their bytes take; later ones are still taken up.
-inline constexpr int query_wait_ms = 1000;
-
-// How long after they were asked the end still waits for the start's
-// answers, so that none is left for the shell, however slow the link.
+// How long after they were asked the start waits for its answers (on a
+// slow link the queries' own bytes and the answers' take far longer than a
+// round trip: over ssh at 2400 bit/s the first comes after 1.4 s), and the
+// end still waits for them, so that none is left for the shell. A terminal
+// that answers nothing is drawn for after that; later answers are still
+// taken up.
 inline constexpr std::uint64_t start_answers_due_us = 3'000'000;
 
 // The device attributes answers the start-up queries get; one more where

@@ -174,7 +174,7 @@ void wait_ms(TtyHost& host, std::uint32_t ms) {
 }
 
 void wait_for_answers(TtyHost& host) {
-  const std::uint64_t give_up = now_us() + query_wait_ms * 1000;
+  const std::uint64_t give_up = host.asked_at_us + start_answers_due_us;
   while (host.start_up_answers < host.answers_due_at_start && now_us() < give_up)
     pump(host, static_cast<std::int64_t>(give_up - now_us()));
 }
