@@ -30,7 +30,7 @@ fi
 board=$E2E_DIR/board
 apps=$E2E_DIR/apps
 mkdir -p "$board" "$apps"
-board_pid=""
+board_pid="" relay_pid=""
 
 # The board's configuration of this run, in its own directory: the telnet
 # port, its database, logs and drop files there, and the doors, each entry as
@@ -76,6 +76,7 @@ PYTHON
 }
 
 end_board() {
+  [[ -n $relay_pid ]] && kill "$relay_pid" 2>/dev/null
   [[ -n $board_pid ]] && kill "$board_pid" 2>/dev/null
   _e2e_cleanup
 }
@@ -97,6 +98,32 @@ start_board() {
   done
   e2e_fail "the board did not start: $(tail -5 "$board/out")"
 }
+
+# SyncTERM calls the board through the relay, which holds what the board
+# writes once a door has ended (it first sets the terminal's scrolling again
+# and scrolls the door's last screen away, then draws its menu) until the
+# test has read the door's last screen and lets the board go on.
+board_after_door=$'\e[22;0m\e[25;80H\e[r\e[25;0H\r\n\r\n'
+_relay_listening() { [[ -s $relay/port ]] || ! kill -0 "$relay_pid" 2>/dev/null; }
+start_relay() {
+  relay=$E2E_DIR/relay
+  mkdir -p "$relay" && mkfifo "$relay/in"
+  "$E2E_BIN_board_relay" "$relay" "$port" "$board_after_door" <"$relay/in" 2>"$relay/stderr" &
+  relay_pid=$!
+  exec {relay_in}>"$relay/in"
+  e2e_wait_until "the relay to listen" _relay_listening
+  [[ -s $relay/port ]] || e2e_fail "the relay did not listen: $(cat "$relay/stderr")"
+}
+
+_relay_held() { (($(cat "$relay/held" 2>/dev/null | wc -l) >= $1)); }
+doors_ended=0
+# Waits until the board has ended the next door, its writes since held; the
+# door's last screen stands until board_goes_on.
+door_left() {
+  doors_ended=$((doors_ended + 1))
+  e2e_wait_until "the board's writes after door $doors_ended" _relay_held "$doors_ended"
+}
+board_goes_on() { echo >&"$relay_in"; }
 
 # The doors the board runs now, as its children.
 doors_running() { ps -o args= --ppid "$board_pid" | grep -F -e "$litview" -e "$appform"; }
@@ -183,18 +210,21 @@ open_door() {  # word
 door_ends() { grep -h '"msg":"Door exited"' "$board"/logs/*.log 2>/dev/null | sed 's/.*"exitCode":\([0-9]*\),"signal":\([0-9]*\).*/\1 \2/'; }
 _doors_ended() { (($(door_ends | wc -l) >= $1)); }
 # Waits for the board's `count`th door to end, which must have ended as `how`.
-expect_door_end() {  # count how [timeout_s]
-  _e2e_until "${3:-$E2E_WAIT}" "the board's door $1 to end" _doors_ended "$1"
+expect_door_end() {  # count how
+  e2e_wait_until "the board's door $1 to end" _doors_ended "$1"
   [[ $(door_ends | sed -n "$1p") == "$2" ]] || e2e_fail "the board's door $1 ended as $(door_ends | sed -n "$1p"), not $2"
 }
 
 back_at_the_board() {
+  door_left
+  board_goes_on
   enter_until "Doors Menu"
   expect_no_door
 }
 
 start_board
-st_telnet "$syncterm" "$port"
+start_relay
+st_telnet "$syncterm" "$(cat "$relay/port")"
 apply_and_log_in
 case $part in
   screens)
@@ -207,20 +237,22 @@ case $part in
     [[ $(ls -A "$apps") == "Ni-MORV.APP" ]] || e2e_fail "files in the applications directory: $(ls -A "$apps")"
     ;;
   limits)
-    # The board draws over the door's last line at once; the door's end is
-    # told by its log, the status 0 of a limit (no key ends either run).
+    # Each limit ends its door with a line to the caller and the status 0
+    # (no key ends either run), as the board's log tells.
     open_door LIT
     e2e_wait_for "Choose menu interface :"
     e2e_keys 1
     e2e_wait_for "Filename"
-    expect_door_end 1 "0 0" 90
+    e2e_wait_for "Your time is up."
+    expect_door_end 1 "0 0"
     back_at_the_board
     open_door APP
     e2e_wait_for "Apply for position of: Writer"
     e2e_keys Enter
     e2e_wait_for "Morvane Writer Application"
     e2e_keys -l Nightjar
-    expect_door_end 2 "0 0" 90
+    e2e_wait_for "No key for 1 minute"
+    expect_door_end 2 "0 0"
     back_at_the_board
     [[ -z $(ls -A "$apps") ]] || e2e_fail "an idle run left $(ls -A "$apps")"
     # The caller drops in the middle of a piece: the board ends the door.
