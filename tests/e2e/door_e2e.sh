@@ -105,6 +105,19 @@ case $part in
         door_run "$dir" --caller "silent-$link" --types 1 "${options[@]}" "$pack"
       done
     done
+    # Meanwhile: the BBS ends a door whose write waits on the caller at once,
+    # as the call drops, however long the stall limit: the door's one ppoll()
+    # of a single descriptor is that wait (x86-64's call 271, arm64's 73).
+    for link in socket pty; do
+      dir=$E2E_DIR/$link-hangup
+      door_run "$dir" --caller "silent-$link" --types 1 --keeps-typing $'\r' "$dir" 30 "$litview" \
+        --idle 0 "$pack"
+      e2e_wait_until "the door to run" test -s "$dir/door_pid"
+      e2e_wait_until "the door to wait on its caller" \
+        grep -qE '^(271|73) 0x[0-9a-f]+ 0x1 ' "/proc/$(cat "$dir/door_pid")/syscall"
+      kill -HUP "$(cat "$dir/door_pid")"
+      E2E_WAIT=5 expect_ended "$dir" 129
+    done
     # Gone before the first byte: both programs end as a call that drops.
     for program in "$litview" "$appform"; do
       for gone in gone reset listening unconnected; do
@@ -123,19 +136,6 @@ case $part in
     # not said there, where it could wait for ever.
     expect_ended "$E2E_DIR/socket-stall" 129 "$stalled"
     expect_ended "$E2E_DIR/pty-stall" 129
-    # The BBS ends a door whose write waits on the caller at once, as the
-    # call drops, however long the stall limit: the door's one ppoll() of a
-    # single descriptor is that wait (x86-64's call 271, arm64's 73).
-    for link in socket pty; do
-      dir=$E2E_DIR/$link-hangup
-      door_run "$dir" --caller "silent-$link" --types 1 --keeps-typing $'\r' "$dir" 30 "$litview" \
-        --idle 0 "$pack"
-      e2e_wait_until "the door to run" test -s "$dir/door_pid"
-      e2e_wait_until "the door to wait on its caller" \
-        grep -qE '^(271|73) 0x[0-9a-f]+ 0x1 ' "/proc/$(cat "$dir/door_pid")/syscall"
-      kill -HUP "$(cat "$dir/door_pid")"
-      E2E_WAIT=5 expect_ended "$dir" 129
-    done
     ;;
   vterm)
     dir=$E2E_DIR/viewer
