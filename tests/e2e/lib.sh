@@ -88,7 +88,7 @@
 #                           autowrap on, the cursor shown and the main screen
 #   e2e_record_output file  from now on, appends what the program writes to the terminal
 #   e2e_fail message        ends the test with a failure, showing the screen
-#   e2e_stop                kills the tmux server (also done on exit)
+#   e2e_stop                kills the tmux server and waits for its end (also done on exit)
 #
 # Variables: E2E_DIR (a private scratch directory, removed on exit), E2E_STATUS;
 # for the command, E2E_HOLD.
@@ -170,10 +170,16 @@ _e2e_tmux() {
   tmux -L "$E2E_SOCKET" -f /dev/null "$@"
 }
 
+# The server answers kill-server before it has gone, and a client that
+# comes to its socket meanwhile meets it going ("server exited
+# unexpectedly"): so the stop waits for its end.
 e2e_stop() {
   if [[ $E2E_STARTED == 1 ]]; then
+    local server
+    server=$(_e2e_tmux display-message -p '#{pid}' 2>/dev/null)
     _e2e_tmux kill-server >/dev/null 2>&1 || true
     E2E_STARTED=0
+    [[ -z $server ]] || _e2e_until "$E2E_WAIT" "the tmux server to end" _e2e_ended "$server"
   fi
 }
 
@@ -379,12 +385,24 @@ e2e_wait_until() {
   _e2e_until "$E2E_WAIT" "$what" "$@"
 }
 
-# Succeeds when process `pid` is in one of the states given (R, S, T, ...).
-_e2e_in_state() {  # pid states
+# Sets _e2e_state to the state of process `pid` (R, S, T, Z, ...); fails
+# when there is no such process.
+_e2e_process_state() {  # pid
   local stat
-  stat=$(<"/proc/$1/stat") 2>/dev/null || e2e_fail "process $1 is gone"
+  stat=$(<"/proc/$1/stat") 2>/dev/null || return 1
   stat=${stat##*) }
-  [[ $2 == *"${stat:0:1}"* ]]
+  _e2e_state=${stat:0:1}
+}
+
+# Succeeds when process `pid` is in one of the states given.
+_e2e_in_state() {  # pid states
+  _e2e_process_state "$1" || e2e_fail "process $1 is gone"
+  [[ $2 == *"$_e2e_state"* ]]
+}
+
+# Succeeds once process `pid` has ended: gone, or a zombie.
+_e2e_ended() {  # pid
+  ! _e2e_process_state "$1" || [[ $_e2e_state == [ZX] ]]
 }
 
 e2e_wait_stopped() {
