@@ -135,22 +135,60 @@ expect_no_door() {
 # Waits until the screen is no longer `text`.
 _screen_changed() { [[ $(e2e_window) != "$1" ]]; }
 
-# Enter on each of the board's screens that waits for a key (its news, an
-# achievement over the menu), until one that `pattern` matches waits for none.
-waits_for_key="smash your keyboard|oneliner"
+# Enter on each of the board's screens that waits for a key (its news, the
+# oneliners' question, an achievement over the menu), until one that
+# `pattern` matches waits for none; each decided from one look at the screen.
+waits_for_key="smash your keyboard|add a oneliner\?"
 enter_until() {  # pattern
   local screen
   for (( ; ; )); do
     e2e_wait_screen "$1|$waits_for_key"
-    e2e_screen | grep -qE "$waits_for_key" || return 0
     screen=$(e2e_window)
+    grep -qE "$waits_for_key" <<<"$screen" || return 0
     e2e_keys Enter
     e2e_wait_until "the board's next screen" _screen_changed "$screen"
   done
 }
 
+# Where the board's field after `label` (its first "label...:" in the
+# window) begins: sets field_row and field_column (from 0, as the cursor's)
+# and field_line, the line it is on.
+_field_place() {  # label
+  local LC_ALL=C.UTF-8 line row=0 before rest
+  while IFS= read -r line; do
+    if [[ $line == *"$1"*:* ]]; then
+      before=${line%%"$1"*}
+      rest=${line:${#before}}
+      rest=${rest%%:*}
+      field_row=$row field_column=$((${#before} + ${#rest} + 2)) field_line=$line
+      return 0
+    fi
+    row=$((row + 1))
+  done <<<"$(e2e_window)"
+  return 1
+}
+
+# Whether the cursor stands in the field after `label`: the board has
+# given it the focus, and takes keys there.
+_in_field() {  # label
+  local LC_ALL=C.UTF-8 x y
+  _field_place "$1" || return 1
+  read -r x y _ <<<"$(e2e_cursor)"
+  ((y == field_row && x >= field_column)) && [[ ${field_line:field_column:x-field_column} != *:* ]]
+}
+
+# What the field after `label` shows (up to the gap before what stands
+# next on its line), and where the cursor is: a space typed shows only so.
+_field_state() {  # label
+  local LC_ALL=C.UTF-8 rest
+  _field_place "$1" || return 1
+  rest=${field_line:field_column}
+  printf '%s|%s' "${rest%%"  "*}" "$(e2e_cursor)"
+}
+_field_changed() { [[ $(_field_state "$1") != "$2" ]]; }
+
 # Whether the board has settled: its screen and cursor the same over a
-# fifth of a second, so that what is typed next goes where it shows.
+# fifth of a second, so that no drawing passes the cursor by the field.
 _board_settled() {
   local before
   before="$(e2e_window)$(e2e_cursor)"
@@ -158,24 +196,38 @@ _board_settled() {
   [[ $(e2e_window)$(e2e_cursor) == "$before" ]]
 }
 
-# Types `text` into the board's field once the board has settled, a key at
-# a time, each once the one before shows (as itself, or as a password's
-# mask); then what the field shows, where it is given, must stand on the
-# screen; then Tab once the cursor has moved on: a busy board drops keys
-# typed while its form moves from field to field.
-_cursor_moved() { [[ $(e2e_cursor) != "$1" ]]; }
-type_field() {  # text [shown]
-  local i screen cursor
+# Types `text` into the board's field after `label` once the cursor stands
+# there and the board has settled, a key at a time, each once the field
+# shows the one before (as itself, or as a password's mask): a busy board
+# drops keys typed before its form or menu has the field's focus.
+type_into() {  # label text
+  local i shown
+  e2e_wait_until "the board's field '$1'" _in_field "$1"
   e2e_wait_until "the board to settle" _board_settled
-  for ((i = 0; i < ${#1}; i++)); do
-    screen=$(e2e_window)
-    e2e_keys -l -- "${1:i:1}"
-    e2e_wait_until "the board to show a key typed" _screen_changed "$screen"
+  for ((i = 0; i < ${#2}; i++)); do
+    shown=$(_field_state "$1")
+    e2e_keys -l -- "${2:i:1}"
+    e2e_wait_until "the board's field '$1' to show a key typed" _field_changed "$1" "$shown"
   done
-  [[ -n ${2-} ]] && e2e_wait_for ": $2"
+}
+
+# A field of the new user's form: `text` typed, then what the field shows,
+# where it is given, must stand on the screen; then Tab once the cursor has
+# moved on.
+_cursor_moved() { [[ $(e2e_cursor) != "$1" ]]; }
+type_field() {  # label text [shown]
+  local cursor
+  type_into "$1" "$2"
+  [[ -n ${3-} ]] && e2e_wait_for ": $3"
   cursor=$(e2e_cursor)
   e2e_keys Tab
   e2e_wait_until "the board's next field" _cursor_moved "$cursor"
+}
+
+# A command typed at a menu of the board, and Enter.
+menu_command() {  # word
+  type_into cmd "$1"
+  e2e_keys Enter
 }
 
 # The new user's application, and on through the board's news to its doors.
@@ -183,27 +235,20 @@ apply_and_log_in() {
   e2e_wait_for "apply"
   e2e_keys Down Enter
   enter_until "NEW USER APPLICATION"
-  local value
-  type_field nightjar nightjar
-  type_field "Mara Quill" "Mara Quill"
-  type_field 19900101 1990/01/01
-  type_field F F
-  type_field Town Town
-  type_field Group Group
-  type_field mara@example.org mara@example.org
-  type_field ""
-  type_field secret12
-  type_field secret12
+  type_field username nightjar nightjar
+  type_field "real name" "Mara Quill" "Mara Quill"
+  type_field "birth date" 19900101 1990/01/01
+  type_field sex F F
+  type_field location Town Town
+  type_field affils Group Group
+  type_field email mara@example.org mara@example.org
+  type_field www ""
+  type_field password secret12
+  type_field confirm secret12
   e2e_keys Enter
   enter_until "Main Menu"
-  e2e_wait_until "the board to settle" _board_settled
-  e2e_keys d Enter
+  menu_command d
   enter_until "Doors Menu"
-}
-
-open_door() {  # word
-  e2e_keys -l "$1"
-  e2e_keys Enter
 }
 
 # How the board says its doors ended: "exitCode signal" a line, from its log.
@@ -228,10 +273,10 @@ st_telnet "$syncterm" "$(cat "$relay/port")"
 apply_and_log_in
 case $part in
   screens)
-    open_door LIT
+    menu_command LIT
     viewer_run all
     back_at_the_board
-    open_door APP
+    menu_command APP
     appform_run "$apps"
     back_at_the_board
     [[ $(ls -A "$apps") == "Ni-MORV.APP" ]] || e2e_fail "files in the applications directory: $(ls -A "$apps")"
@@ -239,14 +284,14 @@ case $part in
   limits)
     # Each limit ends its door with a line to the caller and the status 0
     # (no key ends either run), as the board's log tells.
-    open_door LIT
+    menu_command LIT
     e2e_wait_for "Choose menu interface :"
     e2e_keys 1
     e2e_wait_for "Filename"
     e2e_wait_for "Your time is up."
     expect_door_end 1 "0 0"
     back_at_the_board
-    open_door APP
+    menu_command APP
     e2e_wait_for "Apply for position of: Writer"
     e2e_keys Enter
     e2e_wait_for "Morvane Writer Application"
@@ -256,7 +301,7 @@ case $part in
     back_at_the_board
     [[ -z $(ls -A "$apps") ]] || e2e_fail "an idle run left $(ls -A "$apps")"
     # The caller drops in the middle of a piece: the board ends the door.
-    open_door DROP
+    menu_command DROP
     e2e_wait_for "Choose menu interface :"
     e2e_keys 1
     e2e_wait_for "Filename"
