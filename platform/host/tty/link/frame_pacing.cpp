@@ -192,6 +192,12 @@ void FramePacing::sent(std::uint64_t bytes, bool queried, std::uint64_t now_us) 
   last_query_us_ = now_us;
 }
 
+// The rate is the measure's, never 0 once measured.
+void FramePacing::take_measured_rate() {
+  const std::uint64_t rate = measure_.bytes * 1'000'000 / measure_.us;
+  link_.bytes_per_s = rate > 0 ? rate : 1;
+}
+
 // An answer quicker than the round trip so far: the frames the answers
 // before it measured were on the link for longer than taken. (A link that
 // carries the start's queries in one packet, as ssh does, answers the
@@ -201,8 +207,7 @@ void FramePacing::take_round_trip(std::uint64_t answer_us) {
     return;
   if (measure_.us != 0) {
     measure_.us += link_.round_trip_us - answer_us;
-    const std::uint64_t rate = measure_.bytes * 1'000'000 / measure_.us;
-    link_.bytes_per_s = rate > 0 ? rate : 1;
+    take_measured_rate();
   }
   link_.round_trip_us = answer_us;
 }
@@ -264,9 +269,7 @@ void FramePacing::take_measure(const Sent& s) {
   // that a small frame's answer delayed by scheduling counts for little.
   measure_.bytes = measure_.bytes * 7 / 8 + measure_.gathered_bytes;
   measure_.us = measure_.us * 7 / 8 + measure_.gathered_us;
-  link_.bytes_per_s = measure_.bytes * 1'000'000 / measure_.us;
-  if (link_.bytes_per_s == 0)
-    link_.bytes_per_s = 1;
+  take_measured_rate();
   // The small frames take as long as they were seen to take.
   if (rate_before != 0 && link_.overhead_eighths != 0) {
     const std::uint64_t small = 8 * measure_.small_frame_bytes;

@@ -145,6 +145,7 @@ class FramePacing {
   void take_time_on_link(const Sent& s, std::uint64_t answer_us, bool queued,
                          std::uint64_t on_link_us);
   void take_measure(const Sent& s);
+  void take_measured_rate();
 
   bool answers_;  // the terminal answered the start-up query
   bool silent_;   // a frame's answer is overdue: frames go without waiting
