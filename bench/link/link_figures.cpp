@@ -794,6 +794,18 @@ int main(int argc, char** argv) {
         continue;
       const Reference ref = reference_run(design);
       const std::vector<Mark> marks = marks_of(ref);
+      const std::vector<std::size_t> ends = fade_ends_of(ref);
+      // The runs with Down while the menu comes in, and their screens on the
+      // scripted host, the same for every link and way.
+      const bool key_in_fade_runs = design == 1 && !check;
+      MidFadeIn mid{0, 0};
+      Reference mid_ref;
+      std::vector<std::size_t> mid_ends;
+      if (key_in_fade_runs) {
+        mid = mid_menu_fade_in(ref, marks);
+        mid_ref = reference_run(design, mid.time_ms);
+        mid_ends = fade_ends_of(mid_ref);
+      }
       for (const Link& link : links) {
         if (!only_link.empty() && only_link != link.name)
           continue;
@@ -803,20 +815,18 @@ int main(int argc, char** argv) {
             continue;
           const Shown shown =
               replay(run_relayed(litview, link, via, ssh, key_script(design, link, via, 0)), ref,
-                     fade_ends_of(ref), link);
+                     ends, link);
           summaries.push_back(print_figures(design, link, via, ref, marks, shown));
           const std::string missed = settled_screens_missed(ref, shown);
           if (!missed.empty()) {
             std::printf("  NOT the PC's settled screens:%s\n", missed.c_str());
             all_settled = false;
           }
-          if (design == 1 && !check) {
-            const MidFadeIn mid = mid_menu_fade_in(ref, marks);
-            const Reference mid_ref = reference_run(design, mid.time_ms);
+          if (key_in_fade_runs) {
             const std::string keys = key_script(design, link, via, mid.pc_ms - design_key_ms);
-            keys_in_fade.push_back(key_in_fade(link, via, mid_ref,
-                                               replay(run_relayed(litview, link, via, ssh, keys),
-                                                      mid_ref, fade_ends_of(mid_ref), link)));
+            keys_in_fade.push_back(key_in_fade(
+                link, via, mid_ref,
+                replay(run_relayed(litview, link, via, ssh, keys), mid_ref, mid_ends, link)));
           }
           std::fflush(stdout);
         }
